@@ -1,0 +1,9 @@
+#include "demo/show.h"
+
+namespace demo {
+
+void PlayShow() {
+  // The scenes are drawn here.
+}
+
+}  // namespace demo

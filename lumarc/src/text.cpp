@@ -1,0 +1,2 @@
+// Filled in with the drawing operations.
+#include "lumarc/lumarc.h"

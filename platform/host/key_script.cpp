@@ -1,0 +1,103 @@
+#include "platform/host/key_script.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace platform {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower;
+  for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+std::vector<std::string_view> SplitItems(std::string_view text) {
+  std::vector<std::string_view> items;
+  std::size_t i = 0;
+  auto separator = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\n'; };
+  while (i < text.size()) {
+    while (i < text.size() && separator(text[i])) ++i;
+    std::size_t begin = i;
+    while (i < text.size() && !separator(text[i])) ++i;
+    if (i > begin) items.push_back(text.substr(begin, i - begin));
+  }
+  return items;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ParseDuration(std::string_view text) {
+  std::uint64_t scale = 0;
+  if (text.size() > 2 && text.substr(text.size() - 2) == "ms") {
+    scale = 1'000'000;
+    text.remove_suffix(2);
+  } else if (text.size() > 1 && text.back() == 's') {
+    scale = 1'000'000'000;
+    text.remove_suffix(1);
+  } else {
+    return std::nullopt;
+  }
+  std::uint64_t whole = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
+  if (ec != std::errc{} || whole > 1'000'000'000) return std::nullopt;
+  std::uint64_t ns = whole * scale;
+  if (end != text.data() + text.size()) {
+    if (*end != '.') return std::nullopt;
+    ++end;
+    std::uint64_t unit = scale;
+    if (end == text.data() + text.size()) return std::nullopt;
+    for (; end != text.data() + text.size(); ++end) {
+      if (!std::isdigit(static_cast<unsigned char>(*end))) return std::nullopt;
+      unit /= 10;
+      ns += static_cast<std::uint64_t>(*end - '0') * unit;
+    }
+  }
+  return ns;
+}
+
+std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& error) {
+  KeyScript script;
+  for (std::string_view item : SplitItems(text)) {
+    if (Lower(item) == "auto") {
+      script.auto_keys = true;
+      continue;
+    }
+    std::string_view name = item;
+    std::optional<std::uint64_t> at;
+    unsigned count = 1;
+    if (auto pos = name.find('@'); pos != std::string_view::npos && pos > 0) {
+      at = ParseDuration(name.substr(pos + 1));
+      if (!at) {
+        error = "bad time in key '" + std::string(item) + "' (use for example 1500ms or 2s)";
+        return std::nullopt;
+      }
+      name = name.substr(0, pos);
+    }
+    if (auto pos = name.find('*'); pos != std::string_view::npos && pos > 0) {
+      std::string_view digits = name.substr(pos + 1);
+      auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+      if (ec != std::errc{} || end != digits.data() + digits.size() || count == 0 || count > 100000) {
+        error = "bad repeat count in key '" + std::string(item) + "'";
+        return std::nullopt;
+      }
+      name = name.substr(0, pos);
+    }
+    ScriptedKey key;
+    key.at_ns = at;
+    std::string lower = Lower(name);
+    if (lower == "ctrl-break" || lower == "ctrl+break") {
+      key.ctrl_break = true;
+    } else if (auto stroke = KeyByName(name)) {
+      key.key = *stroke;
+    } else {
+      error = "unknown key '" + std::string(name) + "'";
+      return std::nullopt;
+    }
+    script.keys.insert(script.keys.end(), count, key);
+  }
+  return script;
+}
+
+}  // namespace platform

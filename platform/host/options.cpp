@@ -1,0 +1,152 @@
+#include "platform/host/options.h"
+
+#include <string_view>
+
+namespace platform {
+
+namespace {
+
+std::optional<std::vector<std::uint64_t>> ParseTimes(std::string_view text) {
+  std::vector<std::uint64_t> times;
+  while (!text.empty()) {
+    std::size_t comma = text.find(',');
+    auto time = ParseDuration(text.substr(0, comma));
+    if (!time) return std::nullopt;
+    times.push_back(*time);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  if (times.empty()) return std::nullopt;
+  return times;
+}
+
+}  // namespace
+
+std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error) {
+  HostOptions options;
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) break;  // the program's first word
+
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (auto eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    auto take_value = [&]() -> std::optional<std::string> {
+      if (value) return value;
+      if (i + 1 < args.size()) return args[++i];
+      error = "option '" + name + "' requires an argument";
+      return std::nullopt;
+    };
+    auto no_value = [&]() {
+      if (value) error = "option '" + name + "' doesn't allow an argument";
+      return !value;
+    };
+
+    if (name == "--help") {
+      if (!no_value()) return std::nullopt;
+      options.help = true;
+    } else if (name == "--version") {
+      if (!no_value()) return std::nullopt;
+      options.version = true;
+    } else if (name == "--headless") {
+      if (!no_value()) return std::nullopt;
+      options.headless = true;
+    } else if (name == "--mouse") {
+      if (!no_value()) return std::nullopt;
+      options.mouse = true;
+    } else if (name == "--no-graphics-driver") {
+      if (!no_value()) return std::nullopt;
+      options.graphics_driver_present = false;
+    } else if (name == "--keys") {
+      auto text = take_value();
+      if (!text) return std::nullopt;
+      auto script = ParseKeyScript(*text, error);
+      if (!script) {
+        error = "--keys: " + error;
+        return std::nullopt;
+      }
+      options.key_script_text = *text;
+      options.keys.auto_keys = options.keys.auto_keys || script->auto_keys;
+      options.keys.keys.insert(options.keys.keys.end(), script->keys.begin(), script->keys.end());
+    } else if (name == "--snapshot") {
+      auto dir = take_value();
+      if (!dir) return std::nullopt;
+      if (dir->empty()) {
+        error = "--snapshot: the directory name is empty";
+        return std::nullopt;
+      }
+      options.snapshot_dir = *dir;
+    } else if (name == "--snapshot-at") {
+      auto text = take_value();
+      if (!text) return std::nullopt;
+      auto times = ParseTimes(*text);
+      if (!times) {
+        error = "--snapshot-at: expected times such as 1500ms,3s";
+        return std::nullopt;
+      }
+      options.snapshot_at_ns.insert(options.snapshot_at_ns.end(), times->begin(), times->end());
+    } else if (name == "--adapter") {
+      auto text = take_value();
+      if (!text) return std::nullopt;
+      if (*text == "vga") {
+        options.adapter = Adapter::Vga;
+      } else if (*text == "ega") {
+        options.adapter = Adapter::Ega;
+      } else if (*text == "none") {
+        options.adapter = Adapter::None;
+      } else {
+        error = "--adapter: expected vga, ega or none, not '" + *text + "'";
+        return std::nullopt;
+      }
+    } else {
+      error = "unrecognized option '" + arg + "'";
+      return std::nullopt;
+    }
+  }
+  options.program_words.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  return options;
+}
+
+std::string JoinCommandLine(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  return line;
+}
+
+std::string HostOptionsHelp() {
+  return "Host options (before the program's own words; '--' ends them):\n"
+         "  --headless             run without a window, on virtual time\n"
+         "  --keys SCRIPT          scripted keys, separated by commas or blanks:\n"
+         "                           KEY        pressed at the program's next key wait\n"
+         "                           KEY*N      N such presses, one per wait\n"
+         "                           KEY@TIME   pressed at machine time TIME (1500ms, 2s)\n"
+         "                           auto       a key at every wait, a second after it began\n"
+         "                         KEY: a letter, a digit, Enter, Esc, Space, Tab, Backspace,\n"
+         "                         F1-F12, Up, Down, Left, Right, Home, End, PgUp, PgDn,\n"
+         "                         Ins, Del, Ctrl-Break\n"
+         "  --snapshot DIR         save PNG snapshots into DIR: wait-NN.png at each key wait,\n"
+         "                         close.png before the graphics close\n"
+         "  --snapshot-at TIMES    also at these machine times (t-001500ms.png)\n"
+         "  --adapter vga|ega|none the display adapter that the graphics system detects\n"
+         "  --no-graphics-driver   the graphics system's driver file is missing\n"
+         "  --mouse                install a mouse driver in a headless run\n"
+         "  --help                 show this help and exit\n"
+         "  --version              show the version and exit\n"
+         "\n"
+         "Exit status: the program's own (0), 255 after Ctrl-Break or an interruption,\n"
+         "1 when console output fails, 2 for a bad command line, 3 when the program waits\n"
+         "for a key that the key script does not give.\n";
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// Runs the machine on virtual time: no sleeping, keys from a script, snapshots on request.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/host/key_script.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+struct HeadlessSettings {
+  KeyScript keys;
+  std::string snapshot_dir;  // empty: no snapshots
+  std::vector<std::uint64_t> snapshot_at_ns;
+};
+
+class HeadlessHost final : public Host {
+ public:
+  explicit HeadlessHost(HeadlessSettings settings);
+
+  void on_retrace(Machine&) override {}
+  std::uint64_t on_time(Machine& machine) override;
+  void on_key_wait(Machine& machine) override;
+  void on_graphics_close(Machine& machine) override;
+
+  int key_waits() const { return key_waits_; }
+  const std::vector<std::string>& snapshots() const { return snapshots_; }
+
+ private:
+  void snapshot(const Machine& machine, const std::string& name);
+  std::uint64_t next_wake() const;
+  void sort_timed();
+
+  HeadlessSettings settings_;
+  std::deque<ScriptedKey> at_wait_;       // keys for the next waits, in order
+  std::vector<ScriptedKey> timed_;        // keys at machine times, earliest last
+  std::vector<std::uint64_t> shots_due_;  // snapshot times, earliest last
+  int key_waits_ = 0;
+  std::vector<std::string> snapshots_;
+};
+
+// Writes the screen as "wait-03.png"-style names, returning the path written.
+std::string SnapshotPath(const std::string& dir, const std::string& name);
+
+}  // namespace platform

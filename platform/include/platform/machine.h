@@ -1,0 +1,222 @@
+// The emulated PC: the single owner of video memory, the BIOS state, the clock, the
+// keyboard buffer, the console and the random generator. The program calls it through
+// the thin run-time functions of runtime.h; a host watches it through the Host hooks.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "platform/pace.h"
+#include "platform/registers.h"
+#include "platform/types.h"
+#include "platform/video_data.h"
+
+namespace platform {
+
+class Machine;
+
+inline constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+inline constexpr std::size_t kVideoWindowBytes = 65536;
+inline constexpr std::size_t kScreenBytes = 64000;
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+
+// The VGA's vertical refresh: 70.086 Hz. Retrace k falls at k * 10^12 / 70086 ns.
+inline constexpr std::uint64_t kRetraceRateMilliHz = 70086;
+
+// Hooks through which a host follows the machine. All are called on the program's thread.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // The clock crossed a vertical retrace: the screen and palette as a monitor shows them.
+  virtual void on_retrace(Machine&) {}
+  // Handles what is due by the machine's time and returns the next time wanted. Called
+  // when the clock reaches the time asked for, and after the other hooks.
+  virtual std::uint64_t on_time(Machine&) { return kNever; }
+  // The program has begun to wait for a key: it keeps polling an empty keyboard.
+  virtual void on_key_wait(Machine&) {}
+  // The graphics system is about to close.
+  virtual void on_graphics_close(Machine&) {}
+};
+
+enum class Adapter { Vga, Ega, None };
+
+struct MachineConfig {
+  Byte initial_video_mode = 0x03;      // the mode the PC is in when the program starts
+  Adapter adapter = Adapter::Vga;
+  bool graphics_driver_present = true; // the graphics system finds its driver file
+  Byte model_byte = 0xFC;              // F000:FFFE; FCh is the AT class, 286 and 386 machines
+  bool mouse_driver = false;           // an interrupt 33h driver is installed
+  Word mouse_buttons = 2;
+  PaceProfile pace = kSpeedMax;
+  std::uint64_t time_of_day_ns = 0;    // the clock's reading at start, seeds the random generator
+  std::string command_line;            // as the PC passes it: the words joined by blanks
+};
+
+// Ends the program: thrown by EndProgram, Ctrl-Break, a console error or a host stop, and
+// caught where the host started the program.
+struct ProgramExit {
+  int code = 0;
+  std::string message;  // for the user's terminal, empty when there is nothing to say
+};
+
+// One interrupt call, as recorded for tests: the registers going in.
+struct InterruptCall {
+  Byte number = 0;
+  Registers in;
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {},
+                   std::unique_ptr<ConsoleSink> console = std::make_unique<StringConsoleSink>());
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  ~Machine();
+
+  const MachineConfig& config() const { return config_; }
+  void attach_host(Host* host);
+
+  // --- memory
+  Byte* video_window() { return video_memory_.data(); }
+  const Byte* video_window() const { return video_memory_.data(); }
+  // A byte of the PC's address space: the A000h window and the BIOS ROM at F000h.
+  Byte peek(Word segment, Word offset) const;
+
+  // --- video BIOS (interrupt 10h) and the adapter's state
+  Byte video_mode() const { return video_mode_; }
+  const Palette& palette() const { return palette_; }
+  struct Cursor {
+    Byte row = 0;
+    Byte column = 0;
+  };
+  Cursor cursor(Byte page) const { return cursors_[page & 7u]; }
+
+  // Runs a software interrupt with the registers of `regs` and writes them back.
+  void interrupt(Byte number, Registers& regs);
+  void record_interrupts(bool on) { recording_interrupts_ = on; }
+  const std::vector<InterruptCall>& interrupt_log() const { return interrupt_log_; }
+  void clear_interrupt_log() { interrupt_log_.clear(); }
+
+  // --- clock
+  std::uint64_t now_ns() const { return now_ns_; }
+  void advance_ns(std::uint64_t ns) {
+    now_ns_ += ns;
+    if (now_ns_ >= next_event_ns_) service_events();
+  }
+  void wait_ms(Word ms);
+  // Charges for direct video memory access; a pixel loop calls these once per run.
+  void charge_video_writes(std::uint64_t count) {
+    poll_streak_ = 0;
+    advance_ns(count * config_.pace.video_write_ns);
+  }
+  void charge_video_reads(std::uint64_t count) {
+    poll_streak_ = 0;
+    advance_ns(count * config_.pace.video_read_ns);
+  }
+  // Asks the program to end at once with exit code 255. Safe from a signal handler or
+  // another thread; the program's thread acts on it at its next clock event or poll.
+  void request_stop() { stop_requested_.store(true, std::memory_order_relaxed); }
+  bool stop_requested() const { return stop_requested_.load(std::memory_order_relaxed); }
+
+  // --- keyboard
+  static constexpr std::size_t kKeyBufferCapacity = 15;  // the BIOS's 16-word ring holds 15
+  // Puts a key into the BIOS buffer; false (and the key dropped) when the buffer is full.
+  bool press_key(KeyStroke key);
+  void press_ctrl_break();
+  std::size_t keys_buffered() const { return key_count_; }
+  bool key_waiting();  // a poll: costs time
+  Byte next_key();     // waits for a key
+  int key_waits() const { return key_waits_; }
+
+  // --- random generator
+  Word random_below(Word n);
+  void seed_random();
+  void set_random_seed(std::uint64_t seed) { random_state_ = seed; }
+
+  // --- console
+  void console_write(std::string_view text);
+  void console_new_line();
+  bool console_failed() const { return !console_error_.empty(); }
+  // Output that cannot work from the start (a closed standard output): every write fails.
+  void set_console_broken(std::string reason) { console_error_ = std::move(reason); }
+
+  // --- mouse driver (interrupt 33h)
+  // The pointer shows while the driver's cursor level is 0; each hide lowers it.
+  bool mouse_pointer_shown() const { return config_.mouse_driver && mouse_cursor_level_ >= 0; }
+
+  // --- graphics system
+  void init_graph(SignedWord& driver, SignedWord& mode, std::string_view path);
+  void close_graph();
+  void detect_graph(SignedWord& driver, SignedWord& mode) const;
+  bool graphics_open() const { return graphics_open_; }
+  SignedWord graph_result() const { return graph_result_; }
+
+  // --- the program
+  const std::string& command_line() const { return config_.command_line; }
+  [[noreturn]] void end_program(int code, std::string message = {});
+  // The run-time's start-up rule: keep a text mode, otherwise enter 80x25 colour text.
+  void start_keyboard_and_console();
+
+ private:
+  void service_events();
+  void schedule_next_event();
+  void check_ctrl_break();
+  void video_bios(Registers& regs);
+  void set_video_mode(Byte al);
+  void write_char_13h(const Registers& regs);
+  void mouse_driver(Registers& regs);
+  void reset_poll_streak() { poll_streak_ = 0; }
+
+  MachineConfig config_;
+  Host* host_ = nullptr;
+
+  std::array<Byte, kVideoWindowBytes> video_memory_{};
+  Palette palette_{};
+  Byte video_mode_ = 0x03;
+  std::array<Cursor, 8> cursors_{};
+
+  bool recording_interrupts_ = false;
+  std::vector<InterruptCall> interrupt_log_;
+
+  std::uint64_t now_ns_ = 0;
+  std::uint64_t next_event_ns_ = 0;
+  std::uint64_t retraces_ = 0;         // retraces passed so far
+  std::uint64_t host_wake_ns_ = kNever;
+  std::atomic<bool> stop_requested_{false};
+
+  std::array<KeyStroke, kKeyBufferCapacity> key_ring_{};
+  std::size_t key_head_ = 0;
+  std::size_t key_count_ = 0;
+  bool scan_code_pending_ = false;  // NextKey gave the 0 of an extended key
+  Byte pending_scan_ = 0;
+  bool ctrl_break_ = false;
+  int poll_streak_ = 0;  // empty polls in a row with nothing else between
+  int key_waits_ = 0;
+
+  std::uint64_t random_state_ = 0;
+
+  std::unique_ptr<ConsoleSink> console_;
+  std::string console_error_;
+
+  int mouse_cursor_level_ = -1;  // the pointer is hidden after a reset
+
+  bool graphics_open_ = false;
+  Byte remembered_mode_ = 0x03;
+  SignedWord graph_result_ = 0;
+};
+
+// Retrace number k falls at this machine time.
+constexpr std::uint64_t RetraceTimeNs(std::uint64_t k) {
+  return k * 1'000'000'000'000ull / kRetraceRateMilliHz;
+}
+
+}  // namespace platform

@@ -1,0 +1,216 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// A key wait is this many empty polls in a row with nothing else happening between:
+// far more than the few single polls of a routine that only checks for a key.
+constexpr int kKeyWaitPolls = 32;
+
+}  // namespace
+
+Machine::Machine(MachineConfig config, std::unique_ptr<ConsoleSink> console)
+    : config_(std::move(config)),
+      palette_(kDefaultPalette),
+      video_mode_(config_.initial_video_mode),
+      console_(std::move(console)),
+      remembered_mode_(config_.initial_video_mode) {
+  schedule_next_event();
+}
+
+Machine::~Machine() = default;
+
+void Machine::attach_host(Host* host) {
+  host_ = host;
+  host_wake_ns_ = host_ ? host_->on_time(*this) : kNever;
+  schedule_next_event();
+}
+
+Byte Machine::peek(Word segment, Word offset) const {
+  if (segment == 0xA000) return video_memory_[offset];
+  if (segment == 0xF000 && offset == 0xFFFE) return config_.model_byte;
+  return 0xFF;  // nothing else of the address space is emulated
+}
+
+// --- clock
+
+void Machine::schedule_next_event() {
+  next_event_ns_ = std::min(RetraceTimeNs(retraces_ + 1), host_wake_ns_);
+}
+
+void Machine::service_events() {
+  if (stop_requested()) end_program(255);
+  while (now_ns_ >= RetraceTimeNs(retraces_ + 1)) {
+    ++retraces_;
+    if (host_) host_->on_retrace(*this);
+  }
+  while (host_ && now_ns_ >= host_wake_ns_) host_wake_ns_ = host_->on_time(*this);
+  if (stop_requested()) end_program(255);
+  schedule_next_event();
+}
+
+void Machine::wait_ms(Word ms) {
+  reset_poll_streak();
+  advance_ns(std::uint64_t{ms} * 1'000'000u);
+}
+
+// --- keyboard
+
+bool Machine::press_key(KeyStroke key) {
+  if (key_count_ == kKeyBufferCapacity) return false;
+  key_ring_[(key_head_ + key_count_) % kKeyBufferCapacity] = key;
+  ++key_count_;
+  return true;
+}
+
+void Machine::press_ctrl_break() {
+  // The BIOS notes the break and puts an empty word into the buffer, so a key is waiting.
+  ctrl_break_ = true;
+  press_key(KeyStroke{0, 0});
+}
+
+bool Machine::key_waiting() {
+  if (stop_requested()) end_program(255);
+  bool waiting = scan_code_pending_ || key_count_ > 0;
+  if (waiting) {
+    reset_poll_streak();
+  } else if (++poll_streak_ == kKeyWaitPolls) {
+    ++key_waits_;
+    if (host_) {
+      host_->on_key_wait(*this);
+      host_wake_ns_ = host_->on_time(*this);
+      schedule_next_event();
+    }
+  }
+  advance_ns(config_.pace.key_poll_ns);
+  return waiting || key_count_ > 0;
+}
+
+void Machine::check_ctrl_break() {
+  if (!ctrl_break_) return;
+  ctrl_break_ = false;
+  key_count_ = 0;
+  scan_code_pending_ = false;
+  std::string error;
+  console_->write("^C\n", error);
+  end_program(255);
+}
+
+Byte Machine::next_key() {
+  check_ctrl_break();
+  if (scan_code_pending_) {
+    scan_code_pending_ = false;
+    reset_poll_streak();
+    return pending_scan_;
+  }
+  while (!key_waiting()) {
+  }
+  check_ctrl_break();
+  KeyStroke key = key_ring_[key_head_];
+  key_head_ = (key_head_ + 1) % kKeyBufferCapacity;
+  --key_count_;
+  reset_poll_streak();
+  if (key.character == 0) {
+    scan_code_pending_ = true;
+    pending_scan_ = key.scan;
+  }
+  return key.character;
+}
+
+// --- random generator: a 64-bit linear congruential generator, its high half used.
+
+Word Machine::random_below(Word n) {
+  random_state_ = random_state_ * 6364136223846793005ull + 1442695040888963407ull;
+  auto high = static_cast<std::uint32_t>(random_state_ >> 32);
+  return static_cast<Word>((std::uint64_t{high} * n) >> 32);
+}
+
+void Machine::seed_random() {
+  random_state_ = config_.time_of_day_ns + now_ns_;
+}
+
+// --- console
+
+void Machine::console_write(std::string_view text) {
+  check_ctrl_break();
+  if (!console_failed() && !console_->write(text, console_error_) && console_error_.empty())
+    console_error_ = "write failed";
+}
+
+void Machine::console_new_line() {
+  console_write("\n");
+  if (console_failed())
+    end_program(1, "Run-time error: cannot write to the console: " + console_error_);
+}
+
+// --- the program
+
+void Machine::end_program(int code, std::string message) {
+  throw ProgramExit{code, std::move(message)};
+}
+
+void Machine::start_keyboard_and_console() {
+  bool text_mode = video_mode_ <= 3 || video_mode_ == 7;
+  if (!text_mode) {
+    Registers regs;
+    regs.ax = 0x0003;
+    interrupt(0x10, regs);
+  }
+}
+
+// --- graphics system
+
+void Machine::detect_graph(SignedWord& driver, SignedWord& mode) const {
+  switch (config_.adapter) {
+    case Adapter::Vga:
+      driver = 9;
+      mode = 2;
+      return;
+    case Adapter::Ega:
+      driver = 3;
+      mode = 1;
+      return;
+    case Adapter::None:
+      driver = -2;
+      return;
+  }
+}
+
+void Machine::init_graph(SignedWord& driver, SignedWord& mode, std::string_view /*path*/) {
+  // The driver is looked up in the path; the emulated PC has it or not by configuration.
+  if (driver == 0) {
+    detect_graph(driver, mode);
+    if (driver < 0) {
+      graph_result_ = driver;
+      return;
+    }
+  }
+  if (!config_.graphics_driver_present) {
+    graph_result_ = -3;
+    driver = -3;
+    return;
+  }
+  Registers regs;
+  regs.ax = 0x0F00;
+  interrupt(0x10, regs);
+  remembered_mode_ = regs.al();
+  regs.ax = (driver == 9) ? 0x0012 : 0x0010;
+  interrupt(0x10, regs);
+  graphics_open_ = true;
+  graph_result_ = 0;
+}
+
+void Machine::close_graph() {
+  if (host_) host_->on_graphics_close(*this);
+  if (!graphics_open_) return;
+  Registers regs;
+  regs.ax = remembered_mode_;
+  interrupt(0x10, regs);
+  graphics_open_ = false;
+}
+
+}  // namespace platform

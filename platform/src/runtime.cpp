@@ -1,0 +1,67 @@
+#include "platform/runtime.h"
+
+#include <cassert>
+
+namespace platform {
+
+namespace {
+Machine* current_machine = nullptr;
+}
+
+Machine& CurrentMachine() {
+  assert(current_machine && "no machine is current");
+  return *current_machine;
+}
+
+void SetCurrentMachine(Machine* machine) { current_machine = machine; }
+
+Machine* MachineScope::current_or_null() { return current_machine; }
+
+void Intr(Byte number, Registers& regs) { CurrentMachine().interrupt(number, regs); }
+
+Byte PeekByte(Word segment, Word offset) { return CurrentMachine().peek(segment, offset); }
+
+void StartRunTime() {
+  // The generator starts from a fixed seed until the program seeds it from the clock.
+  CurrentMachine().set_random_seed(0);
+}
+
+void StartKeyboardAndConsole() { CurrentMachine().start_keyboard_and_console(); }
+
+bool KeyWaiting() { return CurrentMachine().key_waiting(); }
+Byte NextKey() { return CurrentMachine().next_key(); }
+void WaitMs(Word ms) { CurrentMachine().wait_ms(ms); }
+Word RandomBelow(Word n) { return CurrentMachine().random_below(n); }
+void SeedRandom() { CurrentMachine().seed_random(); }
+
+std::string FirstArgument() {
+  const std::string& line = CurrentMachine().command_line();
+  auto is_blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  std::size_t begin = 0;
+  while (begin < line.size() && is_blank(line[begin])) ++begin;
+  std::size_t end = begin;
+  while (end < line.size() && !is_blank(line[end])) ++end;
+  return line.substr(begin, end - begin);
+}
+
+std::string FormatNumber(long value, int width) {
+  std::string digits = std::to_string(value);
+  if (static_cast<int>(digits.size()) < width)
+    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
+  return digits;
+}
+
+void ConsoleWrite(std::string_view text) { CurrentMachine().console_write(text); }
+void ConsoleNewLine() { CurrentMachine().console_new_line(); }
+void EndProgram(int code) { CurrentMachine().end_program(code); }
+
+void StartGraphics() {
+  // No driver is loaded until the open.
+}
+void InitGraph(SignedWord& driver, SignedWord& mode, std::string_view driver_path) {
+  CurrentMachine().init_graph(driver, mode, driver_path);
+}
+void CloseGraph() { CurrentMachine().close_graph(); }
+void DetectGraph(SignedWord& driver, SignedWord& mode) { CurrentMachine().detect_graph(driver, mode); }
+
+}  // namespace platform

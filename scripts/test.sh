@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets everything up and runs the whole test suite: the default and sanitizer builds,
+# each with g++ and with clang.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+for compiler in g++ clang++; do
+  for preset in default asan; do
+    dir="build/${preset}-${compiler%++}"
+    echo "=== ${preset} preset with ${compiler} (${dir})"
+    cmake --preset "${preset}" -B "${dir}" -DCMAKE_CXX_COMPILER="${compiler}" >/dev/null
+    cmake --build "${dir}" -j "${jobs}"
+    ctest --test-dir "${dir}" --output-on-failure -j "${jobs}"
+  done
+done
