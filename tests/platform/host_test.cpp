@@ -1,1 +1,288 @@
+// The headless host: its option parser, key scripts, scripted keys on virtual time and
+// PNG snapshots.
 #include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/capture/png_writer.h"
+#include "platform/host/headless_host.h"
+#include "platform/host/options.h"
+#include "platform/runtime.h"
+#include "test_machine.h"
+
+namespace {
+
+using platform::KeyStroke;
+using testing_support::TestMachine;
+
+std::optional<platform::HostOptions> Parse(std::vector<std::string> args, std::string* error = nullptr) {
+  std::string message;
+  auto options = platform::ParseHostOptions(args, message);
+  if (error) *error = message;
+  return options;
+}
+
+TEST(HostOptions, OptionsEndAtTheProgramsFirstWordOrAtDoubleDash) {
+  struct Case {
+    std::vector<std::string> args;
+    bool headless;
+    std::string command_line;
+  };
+  const Case cases[] = {
+      {{}, false, ""},
+      {{"/b"}, false, "/b"},
+      {{"--headless", "/B"}, true, "/B"},
+      {{"-b"}, false, "-b"},
+      {{"x", "/b"}, false, "x /b"},
+      {{"--headless", "--", "--headless"}, true, "--headless"},
+      {{"/b", "--headless"}, false, "/b --headless"},
+  };
+  for (const Case& c : cases) {
+    auto options = Parse(c.args);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->headless, c.headless);
+    EXPECT_EQ(platform::JoinCommandLine(options->program_words), c.command_line);
+  }
+}
+
+TEST(HostOptions, ValuesAndErrors) {
+  auto options = Parse({"--snapshot=out", "--keys", "Enter,auto", "--adapter", "none", "--snapshot-at", "1500ms,2s"});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->snapshot_dir, "out");
+  EXPECT_TRUE(options->keys.auto_keys);
+  ASSERT_EQ(options->keys.keys.size(), 1u);
+  EXPECT_EQ(options->adapter, platform::Adapter::None);
+  EXPECT_EQ(options->snapshot_at_ns, (std::vector<std::uint64_t>{1'500'000'000, 2'000'000'000}));
+
+  struct Bad {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Bad bad[] = {
+      {{"--frobnicate"}, "unrecognized option '--frobnicate'"},
+      {{"--keys"}, "requires an argument"},
+      {{"--keys", "Shift-Q"}, "unknown key"},
+      {{"--headless=yes"}, "doesn't allow an argument"},
+      {{"--adapter", "cga"}, "expected vga, ega or none"},
+      {{"--snapshot-at", "soon"}, "expected times"},
+  };
+  for (const Bad& b : bad) {
+    std::string error;
+    EXPECT_FALSE(Parse(b.args, &error));
+    EXPECT_NE(error.find(b.says), std::string::npos) << error;
+  }
+}
+
+TEST(KeyScript, NamesGiveTheirBiosCodes) {
+  struct Case {
+    const char* name;
+    KeyStroke key;
+  };
+  const Case cases[] = {
+      {"a", {'a', 0x1E}},       {"Z", {'Z', 0x2C}},       {"7", {'7', 0x08}},
+      {"0", {'0', 0x0B}},       {"Enter", {13, 0x1C}},    {"esc", {27, 0x01}},
+      {"Space", {' ', 0x39}},   {"Tab", {9, 0x0F}},       {"Backspace", {8, 0x0E}},
+      {"F1", {0, 0x3B}},        {"F10", {0, 0x44}},       {"F12", {0, 0x86}},
+      {"Up", {0, 0x48}},        {"Left", {0, 0x4B}},      {"PgDn", {0, 0x51}},
+  };
+  for (const Case& c : cases) {
+    auto key = platform::KeyByName(c.name);
+    ASSERT_TRUE(key) << c.name;
+    EXPECT_EQ(*key, c.key) << c.name;
+  }
+  EXPECT_FALSE(platform::KeyByName("F13"));
+  EXPECT_FALSE(platform::KeyByName("!"));
+}
+
+TEST(KeyScript, TimesRepeatsAutoAndCtrlBreak) {
+  std::string error;
+  auto script = platform::ParseKeyScript("Enter@1.5s, Space*2 Ctrl-Break auto", error);
+  ASSERT_TRUE(script) << error;
+  EXPECT_TRUE(script->auto_keys);
+  ASSERT_EQ(script->keys.size(), 4u);
+  EXPECT_EQ(script->keys[0].at_ns, 1'500'000'000u);
+  EXPECT_EQ(script->keys[1].key, (KeyStroke{' ', 0x39}));
+  EXPECT_FALSE(script->keys[2].at_ns);
+  EXPECT_TRUE(script->keys[3].ctrl_break);
+
+  for (const char* bad : {"Enter@", "Enter@5", "Space*0", "Space*x", "Nope"})
+    EXPECT_FALSE(platform::ParseKeyScript(bad, error)) << bad;
+}
+
+TEST(KeyScript, Durations) {
+  EXPECT_EQ(platform::ParseDuration("1500ms"), 1'500'000'000u);
+  EXPECT_EQ(platform::ParseDuration("2s"), 2'000'000'000u);
+  EXPECT_EQ(platform::ParseDuration("0.25s"), 250'000'000u);
+  EXPECT_EQ(platform::ParseDuration("1.5ms"), 1'500'000u);
+  EXPECT_FALSE(platform::ParseDuration("1.s"));
+  EXPECT_FALSE(platform::ParseDuration("ms"));
+  EXPECT_FALSE(platform::ParseDuration("-1s"));
+}
+
+platform::KeyScript Script(const char* text) {
+  std::string error;
+  auto script = platform::ParseKeyScript(text, error);
+  EXPECT_TRUE(script) << error;
+  return *script;
+}
+
+// Reads keys the way a program waits for them: poll until one comes, then take it.
+std::string ReadKeys(int count) {
+  std::string keys;
+  for (int i = 0; i < count; ++i) {
+    while (!platform::KeyWaiting()) {
+    }
+    keys += static_cast<char>(platform::NextKey());
+  }
+  return keys;
+}
+
+TEST(HeadlessHost, KeysAtWaitsComeOnePerWaitAndTimedKeysAtTheirTime) {
+  TestMachine pc;
+  platform::HeadlessHost host({Script("a b x@3s"), "", {}});
+  pc->attach_host(&host);
+  EXPECT_EQ(ReadKeys(2), "ab");
+  EXPECT_EQ(host.key_waits(), 2);
+  EXPECT_LT(pc->now_ns(), 10'000'000u);
+  EXPECT_EQ(ReadKeys(1), "x");
+  EXPECT_GE(pc->now_ns(), 3'000'000'000u);
+  EXPECT_LT(pc->now_ns(), 3'001'000'000u);
+}
+
+TEST(HeadlessHost, AutoPressesAKeyASecondIntoEachWait) {
+  TestMachine pc;
+  platform::HeadlessHost host({Script("auto"), "", {}});
+  pc->attach_host(&host);
+  EXPECT_EQ(ReadKeys(3), "   ");
+  EXPECT_GE(pc->now_ns(), 3'000'000'000u);
+  EXPECT_LT(pc->now_ns(), 3'010'000'000u);
+}
+
+TEST(HeadlessHost, WaitThatTheScriptCannotServeEndsTheRun) {
+  TestMachine pc;
+  platform::HeadlessHost host({Script("Enter"), "", {}});
+  pc->attach_host(&host);
+  EXPECT_EQ(ReadKeys(1), "\r");
+  try {
+    ReadKeys(1);
+    FAIL() << "the run went on without keys";
+  } catch (const platform::ProgramExit& exit) {
+    EXPECT_EQ(exit.code, 3);
+    EXPECT_NE(exit.message.find("key script"), std::string::npos);
+  }
+}
+
+TEST(HeadlessHost, ScriptedCtrlBreakEndsTheProgram) {
+  TestMachine pc;
+  platform::HeadlessHost host({Script("Ctrl-Break"), "", {}});
+  pc->attach_host(&host);
+  try {
+    ReadKeys(1);
+    FAIL();
+  } catch (const platform::ProgramExit& exit) {
+    EXPECT_EQ(exit.code, 255);
+  }
+  EXPECT_EQ(pc.console().text(), "^C\n");
+}
+
+struct PngImage {
+  int width = 0, height = 0, bit_depth = 0, colour_type = 0;
+  std::vector<png_color> palette;
+  std::vector<unsigned char> pixels;
+};
+
+PngImage ReadPng(const std::string& path) {
+  PngImage image;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  EXPECT_TRUE(file) << path;
+  if (!file) return image;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    image.width = static_cast<int>(png_get_image_width(png, info));
+    image.height = static_cast<int>(png_get_image_height(png, info));
+    image.bit_depth = png_get_bit_depth(png, info);
+    image.colour_type = png_get_color_type(png, info);
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    image.palette.assign(colours, colours + count);
+    image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
+    for (int y = 0; y < image.height; ++y)
+      png_read_row(png, image.pixels.data() + y * image.width, nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return image;
+}
+
+class SnapshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("snapshots-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(SnapshotTest, SnapshotsAtWaitsAtTimesAndBeforeTheClose) {
+  TestMachine pc;
+  platform::HeadlessHost host({Script("a"), dir_.string(), {250'000'000}});
+  pc->attach_host(&host);
+  platform::Registers regs;
+  regs.ax = 0x0013;
+  platform::Intr(0x10, regs);
+  pc->video_window()[0] = 40;
+  pc->video_window()[63999] = 7;
+  platform::WaitMs(300);
+  ReadKeys(1);
+  platform::CloseGraph();
+  EXPECT_EQ(host.snapshots(), (std::vector<std::string>{(dir_ / "t-000250ms.png").string(),
+                                                        (dir_ / "wait-01.png").string(),
+                                                        (dir_ / "close.png").string()}));
+  PngImage image = ReadPng((dir_ / "close.png").string());
+  EXPECT_EQ(image.width, 320);
+  EXPECT_EQ(image.height, 200);
+  EXPECT_EQ(image.bit_depth, 8);
+  EXPECT_EQ(image.colour_type, PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(image.palette.size(), 256u);
+  EXPECT_EQ(image.palette[15].red, 255);  // 6-bit 63 is 8-bit 255
+  EXPECT_EQ(image.palette[7].green, platform::Dac6To8(42));
+  EXPECT_EQ(image.pixels[0], 40);
+  EXPECT_EQ(image.pixels[63999], 7);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().extension(), ".png") << "a partial file was left behind";
+}
+
+TEST_F(SnapshotTest, UnwritableSnapshotEndsTheRunWithTheReason) {
+  TestMachine pc;
+  platform::HeadlessHost host({{}, (dir_ / "missing").string(), {}});
+  pc->attach_host(&host);
+  try {
+    platform::CloseGraph();
+    FAIL();
+  } catch (const platform::ProgramExit& exit) {
+    EXPECT_EQ(exit.code, 1);
+    EXPECT_NE(exit.message.find("close.png"), std::string::npos);
+  }
+}
+
+TEST(PaletteRule, SixBitLevelsSpreadEvenlyOverEightBits) {
+  EXPECT_EQ(platform::Dac6To8(0), 0);
+  EXPECT_EQ(platform::Dac6To8(63), 255);
+  EXPECT_EQ(platform::Dac6To8(21), 85);
+  EXPECT_EQ(platform::Dac6To8(42), 170);
+  for (platform::Byte v = 1; v < 64; ++v) EXPECT_GT(platform::Dac6To8(v), platform::Dac6To8(v - 1));
+}
+
+}  // namespace

@@ -1,1 +1,453 @@
+// The emulated PC: its video BIOS, keyboard, clock, console, graphics system and
+// run-time services, driven through the same calls the programs make.
 #include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "platform/runtime.h"
+#include "test_machine.h"
+
+namespace {
+
+using platform::Byte;
+using platform::Registers;
+using platform::Word;
+using testing_support::TestMachine;
+
+Registers Call(Word ax, Word bx = 0, Word cx = 0, Word dx = 0) {
+  Registers regs;
+  regs.ax = ax;
+  regs.bx = bx;
+  regs.cx = cx;
+  regs.dx = dx;
+  platform::Intr(0x10, regs);
+  return regs;
+}
+
+void EnterMode13() { Call(0x0013); }
+
+int CountNonZero(const Byte* begin, std::size_t size) {
+  int count = 0;
+  for (std::size_t i = 0; i < size; ++i) count += begin[i] != 0;
+  return count;
+}
+
+// --- video BIOS
+
+TEST(VideoBios, SetMode13ClearsTheWholeWindowLoadsThePaletteAndHomesTheCursor) {
+  TestMachine pc;
+  std::fill_n(pc->video_window(), platform::kVideoWindowBytes, Byte{0xAB});
+  Call(0x0200, 0, 0, 0x0507);  // cursor to row 5, column 7
+  EnterMode13();
+  EXPECT_EQ(pc->video_mode(), 0x13);
+  EXPECT_EQ(CountNonZero(pc.video(), platform::kVideoWindowBytes), 0);
+  EXPECT_EQ(pc->palette(), platform::kDefaultPalette);
+  EXPECT_EQ(pc->cursor(0).row, 0);
+  EXPECT_EQ(pc->cursor(0).column, 0);
+}
+
+TEST(VideoBios, SetModeWithBit7KeepsVideoMemory) {
+  TestMachine pc;
+  EnterMode13();
+  pc->video_window()[65535] = 9;
+  pc->video_window()[100] = 7;
+  Call(0x0093);
+  EXPECT_EQ(pc->video_mode(), 0x13);
+  EXPECT_EQ(pc.video()[65535], 9);
+  EXPECT_EQ(pc.video()[100], 7);
+}
+
+TEST(VideoBios, DefaultPaletteHasTheVgaLayout) {
+  const platform::Palette& p = platform::kDefaultPalette;
+  EXPECT_EQ(p[1], (platform::Rgb6{0, 0, 42}));
+  EXPECT_EQ(p[7], (platform::Rgb6{42, 42, 42}));
+  EXPECT_EQ(p[15], (platform::Rgb6{63, 63, 63}));
+  EXPECT_EQ(p[16], (platform::Rgb6{0, 0, 0}));
+  EXPECT_EQ(p[31], (platform::Rgb6{63, 63, 63}));
+  EXPECT_EQ(p[32], (platform::Rgb6{0, 0, 63}));
+  EXPECT_EQ(p[99], (platform::Rgb6{45, 63, 58}));
+  for (int i = 17; i < 32; ++i) {
+    EXPECT_EQ(p[static_cast<std::size_t>(i)].r, p[static_cast<std::size_t>(i)].g);  // a grey ramp
+    EXPECT_GT(p[static_cast<std::size_t>(i)].r, p[static_cast<std::size_t>(i - 1)].r);
+  }
+  for (std::size_t i = 248; i < 256; ++i) EXPECT_EQ(p[i], (platform::Rgb6{0, 0, 0}));
+}
+
+TEST(VideoBios, WritePixelWrapsEveryPositionIntoTheWindow) {
+  struct Case {
+    Word x, y;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {0, 0, 0},         {319, 199, 63999},  {320, 0, 320},        {0, 200, 64000},
+      {0, 205, 64},      {65535, 1, 319},    {65535, 0, 65535},    {65535, 65535, 65215},
+  };
+  for (const Case& c : cases) {
+    TestMachine pc;
+    EnterMode13();
+    Call(0x0C00 | 0x5A, 0, c.x, c.y);
+    EXPECT_EQ(pc.video()[c.offset], 0x5A) << c.x << "," << c.y;
+    EXPECT_EQ(CountNonZero(pc.video(), platform::kVideoWindowBytes), 1) << c.x << "," << c.y;
+    Registers read = Call(0x0D00, 0, c.x, c.y);
+    EXPECT_EQ(read.al(), 0x5A);
+  }
+}
+
+TEST(VideoBios, WriteCharacterFillsItsCellAndLeavesTheCursor) {
+  TestMachine pc;
+  EnterMode13();
+  std::fill_n(pc->video_window(), platform::kScreenBytes, Byte{0x33});
+  Call(0x0200, 0, 0, 0x0203);  // row 2, column 3
+  Call(0x0900 | 'A', 0x00C5, 1);
+  // The glyph of 'A': 30 78 cc cc fc cc cc 00, set bits in colour C5h, the rest 0.
+  const Byte rows[8] = {0x30, 0x78, 0xCC, 0xCC, 0xFC, 0xCC, 0xCC, 0x00};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(pc.pixel(24 + x, 16 + y), (rows[y] & (0x80 >> x)) ? 0xC5 : 0) << x << "," << y;
+  EXPECT_EQ(pc.pixel(23, 16), 0x33);
+  EXPECT_EQ(pc.pixel(32, 16), 0x33);
+  EXPECT_EQ(pc->cursor(0).row, 2);
+  EXPECT_EQ(pc->cursor(0).column, 3);
+}
+
+TEST(VideoBios, WriteCharacterCopiesWrapToTheNextRowAndPastTheScreen) {
+  TestMachine pc;
+  EnterMode13();
+  Call(0x0200, 0, 0, 0x0027);  // row 0, column 39
+  Call(0x0900 | 219, 0x000F, 2);  // a full block, twice
+  EXPECT_EQ(pc.pixel(312, 0), 0x0F);
+  EXPECT_EQ(pc.pixel(0, 8), 0x0F);  // the second copy: column 0 of row 1
+  EXPECT_EQ(CountNonZero(pc.video(), platform::kVideoWindowBytes), 128);
+
+  // Row 25 lies in the hidden bytes and wraps to the top: offsets (y*320+x) mod 65536.
+  TestMachine below;
+  EnterMode13();
+  Call(0x0200, 0, 0, 0x1A00);  // row 26, column 0: y from 208
+  Call(0x0900 | 219, 0x000E, 1);
+  for (std::uint32_t y = 208; y < 216; ++y)
+    EXPECT_EQ(below.video()[(y * 320) % 65536], 0x0E) << y;
+}
+
+TEST(VideoBios, PageDoesNotMoveWhereMode13hDraws) {
+  TestMachine pc;
+  EnterMode13();
+  Call(0x0200, 0x0100, 0, 0x0101);  // the cursor of page 1 at row 1, column 1
+  Call(0x0900 | 219, 0x0107, 1);    // page 1
+  EXPECT_EQ(pc.pixel(8, 8), 7);
+  EXPECT_EQ(CountNonZero(pc.video(), platform::kVideoWindowBytes), 64);
+}
+
+TEST(VideoBios, GetModeReportsMode13h) {
+  TestMachine pc;
+  EnterMode13();
+  Registers regs = Call(0x0F00, 0x1234);
+  EXPECT_EQ(regs.al(), 0x13);
+  EXPECT_EQ(regs.ah(), 40);
+  EXPECT_EQ(regs.bh(), 0);
+  EXPECT_EQ(regs.bl(), 0x34);
+}
+
+TEST(VideoBios, UnknownServiceReturnsEveryRegisterUnchanged) {
+  TestMachine pc;
+  EnterMode13();
+  Registers regs;
+  regs.ax = 0x4F02;
+  regs.bx = 1;
+  regs.cx = 2;
+  regs.dx = 3;
+  regs.bp = 4;
+  regs.si = 5;
+  regs.di = 6;
+  regs.ds = 7;
+  regs.es = 8;
+  regs.flags = 9;
+  Registers before = regs;
+  platform::Intr(0x10, regs);
+  EXPECT_EQ(regs, before);
+  EXPECT_EQ(CountNonZero(pc.video(), platform::kVideoWindowBytes), 0);
+}
+
+TEST(VideoBios, InterruptLogRecordsTheRegistersGoingIn) {
+  TestMachine pc;
+  pc->record_interrupts(true);
+  Call(0x0C07, 0, 10, 20);
+  ASSERT_EQ(pc->interrupt_log().size(), 1u);
+  EXPECT_EQ(pc->interrupt_log()[0].number, 0x10);
+  EXPECT_EQ(pc->interrupt_log()[0].in.cx, 10);
+  EXPECT_EQ(pc->interrupt_log()[0].in.dx, 20);
+}
+
+// --- run-time start-up and the graphics system
+
+TEST(RunTime, StartUpKeepsATextModeAndLeavesAnyOtherForMode3) {
+  struct Case {
+    Byte found, kept;
+  };
+  const Case cases[] = {{0x00, 0x00}, {0x02, 0x02}, {0x03, 0x03}, {0x07, 0x07},
+                        {0x13, 0x03}, {0x12, 0x03}, {0x04, 0x03}};
+  for (const Case& c : cases) {
+    platform::MachineConfig config;
+    config.initial_video_mode = c.found;
+    TestMachine pc(config);
+    platform::StartKeyboardAndConsole();
+    EXPECT_EQ(pc->video_mode(), c.kept) << int{c.found};
+  }
+}
+
+TEST(GraphicsSystem, OpenEntersTheDriversModeAndCloseRestoresTheTextMode) {
+  platform::MachineConfig config;
+  config.initial_video_mode = 0x07;
+  TestMachine pc(config);
+  platform::SignedWord driver = platform::kDetect, mode = 0;
+  platform::InitGraph(driver, mode, "");
+  EXPECT_EQ(driver, platform::kDriverVga);
+  EXPECT_EQ(mode, platform::kModeVgaHigh);
+  EXPECT_EQ(pc->graph_result(), 0);
+  EXPECT_EQ(pc->video_mode(), 0x12);
+  EnterMode13();
+  platform::CloseGraph();
+  EXPECT_EQ(pc->video_mode(), 0x07);
+}
+
+TEST(GraphicsSystem, FailedOpenLeavesTheModeAndCloseDoesNothing) {
+  struct Case {
+    platform::Adapter adapter;
+    bool driver_present;
+    platform::SignedWord result;
+  };
+  const Case cases[] = {{platform::Adapter::None, true, platform::kGraphicsNotDetected},
+                        {platform::Adapter::Vga, false, platform::kGraphicsDriverNotFound}};
+  for (const Case& c : cases) {
+    platform::MachineConfig config;
+    config.adapter = c.adapter;
+    config.graphics_driver_present = c.driver_present;
+    TestMachine pc(config);
+    platform::SignedWord driver = platform::kDetect, mode = 0;
+    platform::InitGraph(driver, mode, "");
+    EXPECT_EQ(pc->graph_result(), c.result);
+    EXPECT_EQ(pc->video_mode(), 0x03);
+    EnterMode13();
+    platform::CloseGraph();
+    EXPECT_EQ(pc->video_mode(), 0x13);  // the 320x200 mode stays
+  }
+}
+
+TEST(GraphicsSystem, DetectReportsTheAdapterWithoutTouchingTheScreen) {
+  struct Case {
+    platform::Adapter adapter;
+    platform::SignedWord driver, mode;
+  };
+  const Case cases[] = {{platform::Adapter::Vga, 9, 2}, {platform::Adapter::Ega, 3, 1},
+                        {platform::Adapter::None, -2, 77}};
+  for (const Case& c : cases) {
+    platform::MachineConfig config;
+    config.adapter = c.adapter;
+    TestMachine pc(config);
+    platform::SignedWord driver = 0, mode = 77;
+    platform::DetectGraph(driver, mode);
+    EXPECT_EQ(driver, c.driver);
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(pc->video_mode(), 0x03);
+  }
+}
+
+// --- keyboard
+
+TEST(Keyboard, KeyWithoutCharacterCodeGivesZeroThenItsScanCode) {
+  TestMachine pc;
+  pc->press_key({0, 0x3B});  // F1
+  pc->press_key({'a', 0x1E});
+  EXPECT_TRUE(platform::KeyWaiting());
+  EXPECT_EQ(platform::NextKey(), 0);
+  EXPECT_TRUE(platform::KeyWaiting());  // the scan code is still to be taken
+  EXPECT_EQ(platform::NextKey(), 0x3B);
+  EXPECT_EQ(platform::NextKey(), 'a');
+  EXPECT_FALSE(platform::KeyWaiting());
+}
+
+TEST(Keyboard, BufferHoldsFifteenKeysAndDropsTheRest) {
+  TestMachine pc;
+  for (int i = 0; i < 15; ++i) EXPECT_TRUE(pc->press_key({static_cast<Byte>('a' + i), 0}));
+  EXPECT_FALSE(pc->press_key({'z', 0x2C}));
+  std::string taken;
+  while (platform::KeyWaiting()) taken += static_cast<char>(platform::NextKey());
+  EXPECT_EQ(taken, "abcdefghijklmno");
+}
+
+TEST(Keyboard, PollsCostTimeSoAWaitReachesATimedKey) {
+  struct KeyAt : platform::Host {
+    std::uint64_t on_time(platform::Machine& m) override {
+      if (m.now_ns() >= 5'000'000 && !pressed) {
+        pressed = true;
+        m.press_key({'x', 0x2D});
+      }
+      return pressed ? platform::kNever : 5'000'000;
+    }
+    bool pressed = false;
+  } host;
+  TestMachine pc;
+  pc->attach_host(&host);
+  EXPECT_EQ(platform::NextKey(), 'x');
+  EXPECT_GE(pc->now_ns(), 5'000'000u);
+  EXPECT_LT(pc->now_ns(), 5'100'000u);
+}
+
+TEST(Keyboard, KeyWaitIsReportedOnceWhenTheProgramKeepsPolling) {
+  struct Counter : platform::Host {
+    void on_key_wait(platform::Machine& m) override {
+      ++waits;
+      m.press_key({'k', 0x25});
+    }
+    int waits = 0;
+  } host;
+  TestMachine pc;
+  pc->attach_host(&host);
+  // A few single looks at the keyboard, with drawing between, are no wait.
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_FALSE(platform::KeyWaiting());
+    platform::WaitMs(1);
+  }
+  EXPECT_EQ(host.waits, 0);
+  EXPECT_EQ(platform::NextKey(), 'k');
+  EXPECT_EQ(host.waits, 1);
+}
+
+TEST(Keyboard, CtrlBreakEndsAtTheNextKeyReadWithCaretC) {
+  TestMachine pc;
+  pc->press_key({'a', 0x1E});
+  pc->press_ctrl_break();
+  EXPECT_TRUE(platform::KeyWaiting());
+  try {
+    platform::NextKey();
+    FAIL() << "Ctrl-Break did not end the program";
+  } catch (const platform::ProgramExit& exit) {
+    EXPECT_EQ(exit.code, 255);
+  }
+  EXPECT_EQ(pc.console().text(), "^C\n");
+  EXPECT_EQ(pc->keys_buffered(), 0u);  // the buffer was emptied
+}
+
+TEST(Keyboard, CtrlBreakEndsAtTheNextConsoleOutput) {
+  TestMachine pc;
+  pc->press_ctrl_break();
+  EXPECT_THROW(
+      {
+        try {
+          platform::ConsoleNewLine();
+        } catch (const platform::ProgramExit& exit) {
+          EXPECT_EQ(exit.code, 255);
+          throw;
+        }
+      },
+      platform::ProgramExit);
+  EXPECT_EQ(pc.console().text(), "^C\n");
+}
+
+// --- clock
+
+TEST(Clock, WaitMsIsExactAndRetracesFallAt70086MilliHertz) {
+  struct Retraces : platform::Host {
+    void on_retrace(platform::Machine& m) override { times.push_back(m.now_ns()); }
+    std::vector<std::uint64_t> times;
+  } host;
+  TestMachine pc;
+  pc->attach_host(&host);
+  platform::WaitMs(600);
+  EXPECT_EQ(pc->now_ns(), 600'000'000u);
+  platform::WaitMs(400);
+  EXPECT_EQ(pc->now_ns(), 1'000'000'000u);
+  EXPECT_EQ(host.times.size(), 70u);  // 70.086 retraces a second
+  EXPECT_EQ(platform::RetraceTimeNs(70086), 1'000'000'000'000u);
+  EXPECT_EQ(platform::RetraceTimeNs(1), 14'268'184u);
+}
+
+TEST(Clock, StopRequestEndsTheProgramWithCode255) {
+  TestMachine pc;
+  pc->request_stop();
+  try {
+    platform::WaitMs(100);
+    FAIL() << "the stop was not seen";
+  } catch (const platform::ProgramExit& exit) {
+    EXPECT_EQ(exit.code, 255);
+  }
+}
+
+// --- random numbers, command line, formatting, console
+
+TEST(RunTime, RandomBelowStaysInRangeAndZeroGivesZero) {
+  TestMachine pc;
+  EXPECT_EQ(platform::RandomBelow(0), 0);
+  EXPECT_EQ(platform::RandomBelow(1), 0);
+  std::vector<int> seen(7, 0);
+  for (int i = 0; i < 7000; ++i) {
+    Word r = platform::RandomBelow(7);
+    ASSERT_LT(r, 7);
+    ++seen[r];
+  }
+  for (int count : seen) EXPECT_GT(count, 700);
+  for (int i = 0; i < 1000; ++i) EXPECT_LT(platform::RandomBelow(65535), 65535);
+}
+
+TEST(RunTime, SeedRandomFollowsTheClock) {
+  auto sequence = [](std::uint64_t wait_ms) {
+    TestMachine pc;
+    platform::WaitMs(static_cast<Word>(wait_ms));
+    platform::SeedRandom();
+    std::vector<Word> values;
+    for (int i = 0; i < 8; ++i) values.push_back(platform::RandomBelow(1000));
+    return values;
+  };
+  EXPECT_EQ(sequence(10), sequence(10));
+  EXPECT_NE(sequence(10), sequence(11));
+}
+
+TEST(RunTime, FirstArgumentIsTheFirstBlankSeparatedWord) {
+  struct Case {
+    const char* line;
+    const char* first;
+  };
+  const Case cases[] = {{"", ""}, {"/b", "/b"}, {"/b x", "/b"}, {"  x /b", "x"}, {"/bx", "/bx"},
+                        {"\t-b\t", "-b"}};
+  for (const Case& c : cases) {
+    platform::MachineConfig config;
+    config.command_line = c.line;
+    TestMachine pc(config);
+    EXPECT_EQ(platform::FirstArgument(), c.first) << '"' << c.line << '"';
+  }
+}
+
+TEST(RunTime, FormatNumberPadsOnTheLeftAndNeverCuts) {
+  EXPECT_EQ(platform::FormatNumber(17, 3), " 17");
+  EXPECT_EQ(platform::FormatNumber(248, 3), "248");
+  EXPECT_EQ(platform::FormatNumber(5, 3), "  5");
+  EXPECT_EQ(platform::FormatNumber(12345, 3), "12345");
+  EXPECT_EQ(platform::FormatNumber(0, 0), "0");
+}
+
+TEST(Console, OutputErrorEndsTheProgramAtTheLineEnd) {
+  TestMachine pc;
+  platform::ConsoleWrite("first");
+  platform::ConsoleNewLine();
+  pc.console().fail_writes();
+  platform::ConsoleWrite("second");  // the failure is noted, not yet acted on
+  try {
+    platform::ConsoleNewLine();
+    FAIL() << "the output error was not reported";
+  } catch (const platform::ProgramExit& exit) {
+    EXPECT_NE(exit.code, 0);
+    EXPECT_NE(exit.message.find("No space left on device"), std::string::npos);
+  }
+  EXPECT_EQ(pc.console().text(), "first\n");
+}
+
+TEST(Memory, ModelByteAndVideoWindowAreInTheAddressSpace) {
+  platform::MachineConfig config;
+  config.model_byte = 0xFB;
+  TestMachine pc(config);
+  pc->video_window()[0x1234] = 0x42;
+  EXPECT_EQ(platform::PeekByte(0xF000, 0xFFFE), 0xFB);
+  EXPECT_EQ(platform::PeekByte(0xA000, 0x1234), 0x42);
+}
+
+}  // namespace
