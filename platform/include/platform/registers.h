@@ -41,7 +41,7 @@ struct Registers {
 
  private:
   static Word SetLow(Word reg, Byte v) { return static_cast<Word>((reg & 0xFF00u) | v); }
-  static Word SetHigh(Word reg, Byte v) { return static_cast<Word>((reg & 0x00FFu) | (v << 8)); }
+  static Word SetHigh(Word reg, Byte v) { return static_cast<Word>((reg & 0x00FFu) | (unsigned{v} << 8)); }
 };
 
 }  // namespace platform
