@@ -1,21 +1,10 @@
 #include "platform/runtime.h"
 
-#include <cassert>
-
 namespace platform {
 
-namespace {
-Machine* current_machine = nullptr;
-}
+Machine* detail::current_machine = nullptr;
 
-Machine& CurrentMachine() {
-  assert(current_machine && "no machine is current");
-  return *current_machine;
-}
-
-void SetCurrentMachine(Machine* machine) { current_machine = machine; }
-
-Machine* MachineScope::current_or_null() { return current_machine; }
+void SetCurrentMachine(Machine* machine) { detail::current_machine = machine; }
 
 void Intr(Byte number, Registers& regs) { CurrentMachine().interrupt(number, regs); }
 

@@ -11,7 +11,11 @@ namespace platform {
 
 // The machine that the run-time functions act on. A host sets it before it starts the
 // program; tests set one per test with MachineScope.
-Machine& CurrentMachine();
+namespace detail {
+extern Machine* current_machine;
+}
+// Inline: the pixel layer reaches video memory through it on every write.
+inline Machine& CurrentMachine() { return *detail::current_machine; }
 void SetCurrentMachine(Machine* machine);
 
 class MachineScope {
@@ -22,7 +26,7 @@ class MachineScope {
   MachineScope& operator=(const MachineScope&) = delete;
 
  private:
-  static Machine* current_or_null();
+  static Machine* current_or_null() { return detail::current_machine; }
   Machine* previous_;
 };
 
