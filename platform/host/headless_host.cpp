@@ -5,7 +5,9 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/capture/gif_recorder.h"
 #include "platform/capture/png_writer.h"
+#include "platform/capture/screenshot.h"
 #include "platform/host/run_program.h"
 
 namespace platform {
@@ -96,15 +98,30 @@ void HeadlessHost::on_key_wait(Machine& machine) {
 
 void HeadlessHost::on_graphics_close(Machine& machine) { snapshot(machine, "close.png"); }
 
-void HeadlessHost::snapshot(const Machine& machine, const std::string& name) {
-  if (settings_.snapshot_dir.empty()) return;
-  std::string path = SnapshotPath(settings_.snapshot_dir, name);
+void HeadlessHost::on_retrace(Machine& machine) {
+  if (!settings_.recorder) return;
   try {
-    WriteIndexedPng(path, machine.video_window(), kScreenWidth, kScreenHeight, machine.palette());
+    settings_.recorder->add_frame(RetraceTimeNs(machine.retraces()), machine.video_window(), machine.palette());
   } catch (const std::exception& e) {
     throw ProgramExit{1, e.what()};
   }
-  snapshots_.push_back(path);
+}
+
+void HeadlessHost::snapshot(const Machine& machine, const std::string& name) {
+  if (settings_.snapshot_dir.empty() && !settings_.numbered_snapshots) return;
+  try {
+    if (settings_.numbered_snapshots) {
+      snapshots_.push_back(SaveScreenshot(settings_.capture_dir, settings_.program_name, machine.video_window(),
+                                          machine.palette())
+                               .picture);
+      return;
+    }
+    std::string path = SnapshotPath(settings_.snapshot_dir, name);
+    WriteIndexedPng(path, machine.video_window(), kScreenWidth, kScreenHeight, machine.palette());
+    snapshots_.push_back(path);
+  } catch (const std::exception& e) {
+    throw ProgramExit{1, e.what()};
+  }
 }
 
 }  // namespace platform

@@ -6,6 +6,14 @@ namespace platform {
 
 namespace {
 
+const PaceProfile* FindSpeed(std::string_view name) {
+  if (name == "286") return &kSpeed286;
+  if (name == "386") return &kSpeed386;
+  if (name == "486") return &kSpeed486;
+  if (name == "max") return &kSpeedMax;
+  return nullptr;
+}
+
 std::optional<std::vector<std::uint64_t>> ParseTimes(std::string_view text) {
   std::vector<std::uint64_t> times;
   while (!text.empty()) {
@@ -77,13 +85,54 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
       options.keys.auto_keys = options.keys.auto_keys || script->auto_keys;
       options.keys.keys.insert(options.keys.keys.end(), script->keys.begin(), script->keys.end());
     } else if (name == "--snapshot") {
+      // With a directory: the named snapshots. Alone (last, before another option, or with
+      // an empty value): numbered screenshots into the capture directory.
+      if (!value && i + 1 < args.size() && args[i + 1].compare(0, 1, "-") != 0) value = args[++i];
+      if (!value || value->empty()) {
+        options.snapshot_numbered = true;
+      } else {
+        options.snapshot_dir = *value;
+      }
+    } else if (name == "--capture-dir") {
       auto dir = take_value();
       if (!dir) return std::nullopt;
       if (dir->empty()) {
-        error = "--snapshot: the directory name is empty";
+        error = "--capture-dir: the directory name is empty";
         return std::nullopt;
       }
-      options.snapshot_dir = *dir;
+      options.capture_dir = *dir;
+    } else if (name == "--record") {
+      auto file = take_value();
+      if (!file) return std::nullopt;
+      if (file->empty()) {
+        error = "--record: the file name is empty";
+        return std::nullopt;
+      }
+      options.record_path = *file;
+    } else if (name == "--speed") {
+      auto text = take_value();
+      if (!text) return std::nullopt;
+      const PaceProfile* profile = FindSpeed(*text);
+      if (!profile) {
+        error = "--speed: expected 286, 386, 486 or max, not '" + *text + "'";
+        return std::nullopt;
+      }
+      options.pace = *profile;
+      options.speed_name = *text;
+    } else if (name == "--aspect") {
+      auto text = take_value();
+      if (!text) return std::nullopt;
+      if (*text == "4:3") {
+        options.square_pixels = false;
+      } else if (*text == "square") {
+        options.square_pixels = true;
+      } else {
+        error = "--aspect: expected 4:3 or square, not '" + *text + "'";
+        return std::nullopt;
+      }
+    } else if (name == "--fullscreen") {
+      if (!no_value()) return std::nullopt;
+      options.fullscreen = true;
     } else if (name == "--snapshot-at") {
       auto text = take_value();
       if (!text) return std::nullopt;
@@ -135,9 +184,23 @@ std::string HostOptionsHelp() {
          "                         KEY: a letter, a digit, Enter, Esc, Space, Tab, Backspace,\n"
          "                         F1-F12, Up, Down, Left, Right, Home, End, PgUp, PgDn,\n"
          "                         Ins, Del, Ctrl-Break\n"
+         "  --speed 286|386|486|max\n"
+         "                         the pace of the PC: drawing, BIOS calls and key polls\n"
+         "                         take the time they took on such a machine (default\n"
+         "                         386); max runs at native speed, only pauses take time\n"
          "  --snapshot DIR         save PNG snapshots into DIR: wait-NN.png at each key wait,\n"
          "                         close.png before the graphics close\n"
+         "  --snapshot             headless: save numbered screenshots into the capture\n"
+         "                         directory at the same moments instead (NAME-0001.png, the\n"
+         "                         320x200 picture, and NAME-0001-4x3.png, the 1600x1200 view);\n"
+         "                         before the program's words, write it as --snapshot=\n"
          "  --snapshot-at TIMES    also at these machine times (t-001500ms.png)\n"
+         "  --capture-dir DIR      where numbered screenshots go (default: the current\n"
+         "                         directory); existing files are never overwritten\n"
+         "  --record FILE.gif      record the run as an animated GIF at the machine's pace\n"
+         "  --aspect 4:3|square    the window's picture: a VGA monitor's 4:3 (default) or\n"
+         "                         square pixels\n"
+         "  --fullscreen           start the window in desktop fullscreen\n"
          "  --adapter vga|ega|none the display adapter that the graphics system detects\n"
          "  --no-graphics-driver   the graphics system's driver file is missing\n"
          "  --mouse                install a mouse driver in a headless run\n"

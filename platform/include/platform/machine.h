@@ -108,6 +108,8 @@ class Machine {
 
   // --- clock
   std::uint64_t now_ns() const { return now_ns_; }
+  // Retraces passed so far; the one that on_retrace reports fell at RetraceTimeNs(retraces()).
+  std::uint64_t retraces() const { return retraces_; }
   void advance_ns(std::uint64_t ns) {
     now_ns_ += ns;
     if (now_ns_ >= next_event_ns_) service_events();

@@ -1,5 +1,6 @@
 // What each operation of the program costs in machine time. The machine charges these
 // as an emulator charges cycles, so that drawing takes the time it took on a real PC.
+// docs/pace.md explains each figure; tests/host/pace_test.cpp holds the machine to them.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@ namespace platform {
 struct PaceProfile {
   std::uint64_t video_write_ns = 0;      // one byte written to video memory directly
   std::uint64_t video_read_ns = 0;       // one byte read from video memory directly
-  std::uint64_t bios_write_pixel_ns = 0; // interrupt 10h, service 0Ch
+  std::uint64_t bios_write_pixel_ns = 0; // interrupt 10h, service 0Ch (and 0Dh, its read)
   std::uint64_t bios_write_char_ns = 0;  // interrupt 10h, service 09h, per character
   std::uint64_t bios_set_mode_ns = 0;    // interrupt 10h, service 00h
   std::uint64_t bios_other_ns = 0;       // any other interrupt 10h service
@@ -19,5 +20,29 @@ struct PaceProfile {
 // Native speed: only pauses and keyboard polls take time. A poll must cost something,
 // so that a program polling for a key always reaches the next scripted key.
 inline constexpr PaceProfile kSpeedMax{};
+
+// A 386 of 25 MHz with a 16-bit ISA VGA card, the PC the show was written for.
+// - A direct write is a compiled high-level loop step: the 16-bit offset y*320+x, the
+//   segment load, the store, and the card's bus wait states, about 150 cycles in all.
+//   So a 51x51 shaded box (2601 bytes) takes 15.6 ms, just over one 14.27 ms frame,
+//   and the boxes visibly step through their colours.
+// - A read waits for the card's data to come back over the bus, which a write does not.
+// - The BIOS's write-pixel service saves registers, checks the mode, computes the
+//   offset with a multiply and returns through an interrupt: about 40 us, six to seven
+//   times the direct path, so that drawing through the BIOS visibly crawls.
+// - A BIOS character in mode 13h is 64 pixels plotted by the ROM from its font: 0.5 ms.
+// - Setting mode 13h clears the 64 000-byte screen over the bus and loads the 256-colour
+//   DAC: 30 ms, about two frames.
+// - A cursor move or mode query: register shuffling and the interrupt, 8 us.
+// - A keyboard poll is interrupt 16h, service 01h: 6 us.
+inline constexpr PaceProfile kSpeed386{6'000, 7'000, 40'000, 500'000, 30'000'000, 8'000, 6'000};
+
+// A 286 of 12 MHz with an 8-bit ISA VGA card: every step is about twice as slow as on
+// the 386, the bus waits of the 8-bit card most of all, so a shaded box takes two frames.
+inline constexpr PaceProfile kSpeed286{13'000, 15'000, 90'000, 1'100'000, 60'000'000, 18'000, 13'000};
+
+// A 486 of 33 MHz with a local-bus VGA card: the loop and the bus cost about a third of
+// the 386's, so a shaded box takes about 5 ms and three or so finish within one frame.
+inline constexpr PaceProfile kSpeed486{2'000, 2'500, 15'000, 180'000, 12'000'000, 3'000, 2'000};
 
 }  // namespace platform

@@ -3,13 +3,11 @@
 
 #include <string>
 
+#include "platform/capture/dac.h"
 #include "platform/types.h"
 #include "platform/video_data.h"
 
 namespace platform {
-
-// The 6-bit DAC level as an 8-bit one: (v * 255 + 31) / 63, so 0 -> 0 and 63 -> 255.
-constexpr Byte Dac6To8(Byte v) { return static_cast<Byte>((v * 255u + 31u) / 63u); }
 
 // Writes `pixels` (width * height palette indices) as an indexed PNG. The file appears
 // whole or not at all: it is written beside the target and renamed. Throws

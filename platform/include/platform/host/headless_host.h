@@ -11,17 +11,25 @@
 
 namespace platform {
 
+class GifRecorder;
+
 struct HeadlessSettings {
   KeyScript keys;
   std::string snapshot_dir;  // empty: no snapshots
   std::vector<std::uint64_t> snapshot_at_ns;
+  // Snapshots as numbered screenshot pairs in capture_dir, named after the program,
+  // instead of by their moment in snapshot_dir.
+  bool numbered_snapshots = false;
+  std::string capture_dir = ".";
+  std::string program_name = "screen";
+  GifRecorder* recorder = nullptr;  // given every retrace's frame; owned by the caller
 };
 
 class HeadlessHost final : public Host {
  public:
   explicit HeadlessHost(HeadlessSettings settings);
 
-  void on_retrace(Machine&) override {}
+  void on_retrace(Machine& machine) override;
   std::uint64_t on_time(Machine& machine) override;
   void on_key_wait(Machine& machine) override;
   void on_graphics_close(Machine& machine) override;

@@ -1,0 +1,147 @@
+// What the pace accounting costs the host: the direct pixel path with and without its
+// charges, at native speed and at the 386's pace (where retraces fall every 14 ms of
+// machine time), and the GIF recorder's work at a retrace. Each benchmark counts the
+// allocations made while it runs; the pixel loops must make none.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "allocation_count.h"
+#include "lumarc/pixels.h"
+#include "platform/capture/gif_recorder.h"
+#include "platform/runtime.h"
+
+namespace {
+
+constexpr int kBox = 51;  // a shaded box of the show: 51 x 51 pixels
+
+const platform::PaceProfile& Speed(std::int64_t arg) { return arg == 0 ? platform::kSpeedMax : platform::kSpeed386; }
+const char* SpeedName(std::int64_t arg) { return arg == 0 ? "max" : "386"; }
+
+// A machine current for the library's calls, in mode 13h.
+class BenchMachine {
+ public:
+  explicit BenchMachine(const platform::PaceProfile& pace) : machine_(Config(pace)), scope_(machine_) {
+    lumarc::Start();
+    lumarc::SetMode13();
+  }
+  platform::Machine& machine() { return machine_; }
+
+ private:
+  static platform::MachineConfig Config(const platform::PaceProfile& pace) {
+    platform::MachineConfig config;
+    config.pace = pace;
+    return config;
+  }
+  platform::Machine machine_;
+  platform::MachineScope scope_;
+};
+
+// Counts the allocations between its making and report().
+class AllocationCount {
+ public:
+  AllocationCount() : start_(bench::AllocationsSoFar()) {}
+  void report(benchmark::State& state) const {
+    state.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(bench::AllocationsSoFar() - start_), benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  long start_;
+};
+
+// The box pixel by pixel with Plot, which charges each byte: the worst case of the accounting.
+void BM_PlotBox(benchmark::State& state) {
+  BenchMachine pc(Speed(state.range(0)));
+  state.SetLabel(SpeedName(state.range(0)));
+  lumarc::Word colour = 1;
+  AllocationCount count;
+  for (auto _ : state) {
+    for (lumarc::Word x = 50; x < 50 + kBox; ++x)
+      for (lumarc::Word y = 50; y < 50 + kBox; ++y) lumarc::Plot(x, y, colour);
+    benchmark::ClobberMemory();
+    colour = static_cast<lumarc::Word>(colour + 1);
+  }
+  count.report(state);
+  state.SetItemsProcessed(state.iterations() * kBox * kBox);
+}
+BENCHMARK(BM_PlotBox)->Arg(0)->Arg(1);
+
+// The same pixels as Plot writes them, without the charge: what the charge itself costs.
+void BM_PlotBoxUncharged(benchmark::State& state) {
+  BenchMachine pc(platform::kSpeedMax);
+  lumarc::Word colour = 1;
+  AllocationCount count;
+  for (auto _ : state) {
+    for (lumarc::Word x = 50; x < 50 + kBox; ++x)
+      for (lumarc::Word y = 50; y < 50 + kBox; ++y)
+        platform::VideoMemory()[lumarc::PixelOffset(x, y)] = platform::LowByte(colour);
+    benchmark::ClobberMemory();
+    colour = static_cast<lumarc::Word>(colour + 1);
+  }
+  count.report(state);
+  state.SetItemsProcessed(state.iterations() * kBox * kBox);
+}
+BENCHMARK(BM_PlotBoxUncharged);
+
+// The box column by column, one charge per column, as the line operations draw.
+void BM_ColumnBox(benchmark::State& state) {
+  BenchMachine pc(Speed(state.range(0)));
+  state.SetLabel(SpeedName(state.range(0)));
+  platform::Byte colour = 1;
+  AllocationCount count;
+  for (auto _ : state) {
+    platform::Byte* video = platform::VideoMemory();
+    for (int x = 50; x < 50 + kBox; ++x) {
+      for (int y = 50; y < 50 + kBox; ++y) video[y * 320 + x] = colour;
+      platform::ChargeVideoWrites(kBox);
+    }
+    benchmark::ClobberMemory();
+    ++colour;
+  }
+  count.report(state);
+  state.SetItemsProcessed(state.iterations() * kBox * kBox);
+}
+BENCHMARK(BM_ColumnBox)->Arg(0)->Arg(1);
+
+// The same bytes with no charge at all: the floor that the two above are held to.
+void BM_UnchargedBox(benchmark::State& state) {
+  BenchMachine pc(platform::kSpeedMax);
+  platform::Byte colour = 1;
+  AllocationCount count;
+  for (auto _ : state) {
+    platform::Byte* video = platform::VideoMemory();
+    for (int x = 50; x < 50 + kBox; ++x)
+      for (int y = 50; y < 50 + kBox; ++y) video[y * 320 + x] = colour;
+    benchmark::ClobberMemory();
+    ++colour;
+  }
+  count.report(state);
+  state.SetItemsProcessed(state.iterations() * kBox * kBox);
+}
+BENCHMARK(BM_UnchargedBox);
+
+// A retrace's work for the recorder: comparing a frame that did not change, and encoding
+// one whose box did.
+void BM_RecorderRetrace(benchmark::State& state) {
+  bool changes = state.range(0) != 0;
+  state.SetLabel(changes ? "a 51x51 box changed" : "unchanged");
+  std::string path = "/tmp/lumarc-pace-bench-" + std::to_string(getpid()) + ".gif";
+  std::vector<platform::Byte> screen(320 * 200, 0);
+  platform::GifRecorder recorder(path, 0);
+  std::uint64_t retrace = 1;
+  recorder.add_frame(platform::RetraceTimeNs(retrace), screen.data(), platform::kDefaultPalette);
+  for (auto _ : state) {
+    if (changes)
+      for (int y = 50; y < 50 + kBox; ++y)
+        for (int x = 50; x < 50 + kBox; ++x) ++screen[static_cast<std::size_t>(y * 320 + x)];
+    recorder.add_frame(platform::RetraceTimeNs(++retrace), screen.data(), platform::kDefaultPalette);
+  }
+  // Unfinished: the recorder removes its partial file.
+}
+BENCHMARK(BM_RecorderRetrace)->Arg(0)->Arg(1);
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "platform/capture/gif_recorder.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/capture/dac.h"
+
+namespace platform {
+
+namespace {
+
+// The shortest delay that viewers play as given: at most 50 frames a second.
+constexpr std::uint64_t kMinDelayCs = 2;
+// The longest delay that one frame can carry; longer stills are split.
+constexpr std::uint64_t kMaxDelayCs = 65535;
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  int left = std::min(a.x, b.x);
+  int top = std::min(a.y, b.y);
+  int right = std::max(a.x + a.width, b.x + b.width);
+  int bottom = std::max(a.y + a.height, b.y + b.height);
+  return PixelRect{left, top, right - left, bottom - top};
+}
+
+struct ColourMap {
+  ColorMapObject* map = nullptr;
+  explicit ColourMap(const Palette& palette) {
+    std::array<GifColorType, 256> colours{};
+    for (std::size_t i = 0; i < palette.size(); ++i)
+      colours[i] = GifColorType{Dac6To8(palette[i].r), Dac6To8(palette[i].g), Dac6To8(palette[i].b)};
+    map = GifMakeMapObject(256, colours.data());
+  }
+  ~ColourMap() { GifFreeMapObject(map); }
+  ColourMap(const ColourMap&) = delete;
+  ColourMap& operator=(const ColourMap&) = delete;
+};
+
+}  // namespace
+
+GifRecorder::GifRecorder(std::string path, std::uint64_t start_ns, int width, int height)
+    : path_(std::move(path)),
+      partial_path_(path_ + ".part"),
+      width_(width),
+      height_(height),
+      start_cs_(GifCentiseconds(start_ns)) {
+  // The name is checked now, not at the rename after the show.
+  struct stat target{};
+  if (stat(path_.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+    throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(EISDIR));
+  int fd = open(partial_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
+  int error = 0;
+  gif_ = EGifOpenFileHandle(fd, &error);
+  if (!gif_) {
+    close(fd);
+    std::remove(partial_path_.c_str());
+    throw std::runtime_error("cannot write " + path_ + ": " + GifErrorString(error));
+  }
+  EGifSetGifVersion(gif_, true);  // delays and disposal need GIF89a
+  shown_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+}
+
+GifRecorder::~GifRecorder() {
+  if (gif_) close_and_remove();
+}
+
+void GifRecorder::close_and_remove() {
+  int error = 0;
+  EGifCloseFile(gif_, &error);
+  gif_ = nullptr;
+  std::remove(partial_path_.c_str());
+}
+
+void GifRecorder::fail(const std::string& what, int gif_error) {
+  std::string reason = gif_error == E_GIF_ERR_WRITE_FAILED && errno != 0 ? std::strerror(errno)
+                                                                          : GifErrorString(gif_error);
+  if (gif_) close_and_remove();
+  throw std::runtime_error("cannot write " + path_ + ": " + what + ": " + reason);
+}
+
+void GifRecorder::begin(const Palette& palette) {
+  global_palette_ = palette;
+  palette_ = palette;
+  ColourMap map(palette);
+  if (EGifPutScreenDesc(gif_, width_, height_, 8, 0, map.map) == GIF_ERROR)
+    fail("the screen descriptor", gif_->Error);
+  // Loops forever, as recordings are watched.
+  static const GifByteType kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  static const GifByteType kLoopForever[] = {1, 0, 0};
+  if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif_, sizeof kApplication, kApplication) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif_, sizeof kLoopForever, kLoopForever) == GIF_ERROR ||
+      EGifPutExtensionTrailer(gif_) == GIF_ERROR)
+    fail("the loop extension", gif_->Error);
+  pending_ = PixelRect{0, 0, width_, height_};
+  pending_start_cs_ = start_cs_;
+  begun_ = true;
+}
+
+void GifRecorder::add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette) {
+  if (!gif_) throw std::logic_error("GifRecorder: frame after the end");
+  if (!begun_) {
+    begin(palette);
+    std::memcpy(shown_.data(), pixels, shown_.size());
+    return;
+  }
+  PixelRect changed = palette == palette_ ? ChangedRect(shown_.data(), pixels, width_, height_)
+                                          : PixelRect{0, 0, width_, height_};  // every colour may move
+  if (changed.empty()) return;
+  std::uint64_t now_cs = std::max(GifCentiseconds(time_ns), pending_start_cs_);
+  if (now_cs < pending_start_cs_ + kMinDelayCs) {
+    // Viewers show a delay of 0 or 1 cs as a slow default (about 10 cs), so a change
+    // that comes sooner than 2 cs after the pending frame began joins that frame.
+    pending_ = Union(pending_, changed);
+  } else {
+    write_pending(now_cs);
+    pending_ = changed;
+  }
+  std::memcpy(shown_.data(), pixels, shown_.size());
+  palette_ = palette;
+}
+
+void GifRecorder::write_pending(std::uint64_t end_cs) {
+  std::uint64_t delay = end_cs - pending_start_cs_;
+  while (delay > kMaxDelayCs) {
+    write_image(pending_, kMaxDelayCs);
+    delay -= kMaxDelayCs;
+    pending_ = PixelRect{0, 0, 1, 1};  // the still goes on: one unchanged pixel per step
+  }
+  write_image(pending_, delay);
+  pending_start_cs_ = end_cs;
+  pending_ = {};
+}
+
+void GifRecorder::write_image(const PixelRect& rect, std::uint64_t delay_cs) {
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;  // each frame draws over the one before
+  control.DelayTime = static_cast<int>(delay_cs);
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  EGifGCBToExtension(&control, extension);
+  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_ERROR)
+    fail("a frame's delay", gif_->Error);
+
+  // A palette other than the file's travels with each frame as its local colour table.
+  bool local = !(palette_ == global_palette_);
+  ColourMap map(palette_);
+  if (EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, local ? map.map : nullptr) ==
+      GIF_ERROR)
+    fail("a frame", gif_->Error);
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    Byte* row = shown_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                static_cast<std::size_t>(rect.x);
+    if (EGifPutLine(gif_, row, rect.width) == GIF_ERROR) fail("a frame", gif_->Error);
+  }
+  ++frames_written_;
+  total_delay_cs_ += delay_cs;
+}
+
+void GifRecorder::finish(std::uint64_t end_ns, const Byte* pixels, const Palette& palette) {
+  if (!gif_) throw std::logic_error("GifRecorder: finished twice");
+  if (!begun_) add_frame(end_ns, pixels, palette);
+  write_pending(std::max(GifCentiseconds(end_ns), pending_start_cs_));
+  int error = 0;
+  int closed = EGifCloseFile(gif_, &error);
+  gif_ = nullptr;
+  if (closed == GIF_ERROR) {
+    std::remove(partial_path_.c_str());
+    throw std::runtime_error("cannot write " + path_ + ": " + GifErrorString(error));
+  }
+  if (std::rename(partial_path_.c_str(), path_.c_str()) != 0) {
+    std::string reason = std::strerror(errno);
+    std::remove(partial_path_.c_str());
+    throw std::runtime_error("cannot write " + path_ + ": " + reason);
+  }
+  finished_ = true;
+}
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+// What the capture tests share: a fresh directory per test and readers of the files made.
+#pragma once
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace host_tests {
+
+// An empty directory of the test's own, removed afterwards.
+class CaptureDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("lumarc-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string path(const std::string& file) const { return (dir_ / file).string(); }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::filesystem::path dir_;
+};
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+using GifFile = std::unique_ptr<GifFileType, GifCloser>;
+
+// The whole file read back by giflib; null (and a test failure) when it is not a valid GIF.
+inline GifFile SlurpGif(const std::string& path) {
+  int error = 0;
+  GifFile gif(DGifOpenFileName(path.c_str(), &error));
+  if (!gif) {
+    ADD_FAILURE() << path << ": " << GifErrorString(error);
+    return nullptr;
+  }
+  if (DGifSlurp(gif.get()) != GIF_OK) {
+    ADD_FAILURE() << path << ": " << GifErrorString(gif->Error);
+    return nullptr;
+  }
+  return gif;
+}
+
+inline int DelayCs(const GifFileType* gif, int frame) {
+  GraphicsControlBlock control{};
+  EXPECT_EQ(DGifSavedExtensionToGCB(const_cast<GifFileType*>(gif), frame, &control), GIF_OK);
+  return control.DelayTime;
+}
+
+struct PngImage {
+  int width = 0;
+  int height = 0;
+  int colour_type = -1;
+  std::vector<png_color> palette;
+  std::vector<unsigned char> pixels;  // palette indices, row by row
+};
+
+inline PngImage ReadIndexedPng(const std::string& path) {
+  PngImage image;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    ADD_FAILURE() << "cannot open " << path;
+    return image;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    image.width = static_cast<int>(png_get_image_width(png, info));
+    image.height = static_cast<int>(png_get_image_height(png, info));
+    image.colour_type = png_get_color_type(png, info);
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    image.palette.assign(colours, colours + count);
+    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y)
+      png_read_row(png, image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width),
+                   nullptr);
+  } else {
+    ADD_FAILURE() << "bad PNG " << path;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return image;
+}
+
+}  // namespace host_tests

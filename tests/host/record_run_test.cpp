@@ -1,0 +1,109 @@
+// A program run with --record and --snapshot through the programs' entry: the recording
+// follows the run's pace and length, survives an interruption whole, and fails at start.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "capture_files.h"
+#include "platform/host/run_program.h"
+#include "platform/runtime.h"
+
+namespace {
+
+using host_tests::CaptureDir;
+using host_tests::DelayCs;
+using host_tests::SlurpGif;
+
+bool program_ran = false;
+bool stop_midway = false;
+
+// At the 386's pace: a mode set (30 ms), a 51x51 box column by column (15.606 ms), a
+// second's pause, one pixel, half a second's pause: 1545.612 ms in all.
+void TinyShow() {
+  program_ran = true;
+  platform::Registers regs;
+  regs.set_ah(0x00);
+  regs.set_al(0x13);
+  platform::Intr(0x10, regs);
+  for (int x = 50; x <= 100; ++x) {
+    for (int y = 50; y <= 100; ++y) platform::VideoMemory()[y * 320 + x] = static_cast<platform::Byte>(x);
+    platform::ChargeVideoWrites(51);
+  }
+  if (stop_midway) platform::CurrentMachine().request_stop();  // as SIGINT does
+  platform::WaitMs(1000);
+  platform::VideoMemory()[0] = 15;
+  platform::ChargeVideoWrites(1);
+  platform::WaitMs(500);
+}
+
+class RecordRunTest : public CaptureDir {
+ protected:
+  int Run(std::vector<std::string> options) {
+    std::vector<std::string> words{"tiny"};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    program_ran = false;
+    ::testing::internal::CaptureStderr();
+    int code = platform::RunProgram(platform::ProgramInfo{"tiny", "a test", ""}, static_cast<int>(words.size()),
+                                    argv.data(), TinyShow);
+    errors_ = ::testing::internal::GetCapturedStderr();
+    return code;
+  }
+  void TearDown() override {
+    stop_midway = false;
+    CaptureDir::TearDown();
+  }
+  std::string errors_;
+};
+
+TEST_F(RecordRunTest, TheRecordingFollowsTheRunsPaceAndLength) {
+  ASSERT_EQ(Run({"--headless", "--record", path("run.gif")}), 0) << errors_;
+  EXPECT_NE(errors_.find("recorded " + path("run.gif") + ": 3 frames, 1.54 s"), std::string::npos) << errors_;
+  auto gif = SlurpGif(path("run.gif"));
+  ASSERT_TRUE(gif);
+  // The cleared screen; the box, which retraces 3 (42.8 ms) and 4 (57.1 ms) show in two
+  // parts only 1 cs apart, so in one frame; then the pixel at retrace 74 (1055.8 ms).
+  ASSERT_EQ(gif->ImageCount, 3);
+  EXPECT_EQ(gif->SavedImages[1].ImageDesc.Left, 50);
+  EXPECT_EQ(gif->SavedImages[1].ImageDesc.Width, 51);
+  EXPECT_EQ(gif->SavedImages[2].ImageDesc.Width, 1);
+  const int delays[] = {4, 101, 49};  // ends at 4, 105 and 154 cs
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(DelayCs(gif.get(), i), delays[i]) << "frame " << i;
+}
+
+TEST_F(RecordRunTest, AnInterruptedRunLeavesAWholeRecording) {
+  stop_midway = true;
+  EXPECT_EQ(Run({"--headless", "--record", path("run.gif")}), 255);
+  EXPECT_EQ(files(), std::vector<std::string>{"run.gif"});
+  auto gif = SlurpGif(path("run.gif"));
+  ASSERT_TRUE(gif);
+  // The stop is acted on at the next retrace, which is then not shown: the cleared screen and
+  // the box as far as retrace 3 saw it, the last shown until the stop at 1045.6 ms.
+  ASSERT_EQ(gif->ImageCount, 2);
+  EXPECT_EQ(DelayCs(gif.get(), 1), 100);
+}
+
+TEST_F(RecordRunTest, ARecordingThatCannotBeWrittenStopsTheRunAtStart) {
+  EXPECT_EQ(Run({"--headless", "--record", path("missing/run.gif")}), platform::kExitUsage);
+  EXPECT_FALSE(program_ran);
+  EXPECT_NE(errors_.find("tiny: cannot write " + path("missing/run.gif") + ": No such file or directory"),
+            std::string::npos)
+      << errors_;
+}
+
+TEST_F(RecordRunTest, SnapshotAloneSavesNumberedPairsIntoTheCaptureDirectory) {
+  std::string shots = path("shots");
+  ASSERT_EQ(Run({"--headless", "--capture-dir", shots, "--snapshot-at", "20ms,1100ms", "--snapshot"}), 0) << errors_;
+  ASSERT_EQ(Run({"--headless", "--capture-dir", shots, "--snapshot-at", "1100ms", "--snapshot"}), 0) << errors_;
+  std::vector<std::string> saved;
+  for (const auto& entry : std::filesystem::directory_iterator(shots)) saved.push_back(entry.path().filename());
+  std::sort(saved.begin(), saved.end());
+  EXPECT_EQ(saved, (std::vector<std::string>{"tiny-0001-4x3.png", "tiny-0001.png", "tiny-0002-4x3.png",
+                                             "tiny-0002.png", "tiny-0003-4x3.png", "tiny-0003.png"}));
+  EXPECT_EQ(host_tests::ReadIndexedPng(shots + "/tiny-0003.png").pixels[0], 15) << "taken at 1100 ms";
+}
+
+}  // namespace
