@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up and runs the whole test suite: the default and sanitizer builds,
-# each with g++ and with clang.
+# Sets everything up and runs the whole test suite: the default and address/undefined
+# sanitizer builds, each with g++ and with clang, and the thread sanitizer build with g++.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +16,9 @@ for compiler in g++ clang++; do
     ctest --test-dir "${dir}" --output-on-failure -j "${jobs}"
   done
 done
+
+dir=build/tsan-g
+echo "=== tsan preset with g++ (${dir})"
+cmake --preset tsan -B "${dir}" -DCMAKE_CXX_COMPILER=g++ >/dev/null
+cmake --build "${dir}" -j "${jobs}"
+ctest --test-dir "${dir}" --output-on-failure -j "${jobs}"

@@ -3,15 +3,20 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/capture/gif_recorder.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/options.h"
+#include "platform/host/window_host.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -48,10 +53,23 @@ bool ReserveStandardDescriptors() {
   return stdout_open;
 }
 
+bool UsableDirectory(const ProgramInfo& info, const char* what, const std::string& dir) {
+  if (dir.empty()) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec || !std::filesystem::is_directory(dir)) {
+    std::cerr << info.name << ": cannot use " << what << " directory '" << dir
+              << "': " << (ec ? ec.message() : "not a directory") << "\n";
+    return false;
+  }
+  return true;
+}
+
 void PrintUsage(const ProgramInfo& info) {
   std::cout << "Usage: " << info.name << " [HOST OPTION]... [--] " << info.usage_words << "\n"
             << info.summary << "\n\n"
-            << HostOptionsHelp();
+            << HostOptionsHelp() << "\n"
+            << WindowHotkeysHelp();
 }
 
 }  // namespace
@@ -73,41 +91,74 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
     std::cout << info.name << " (Lumarc) " << LUMARC_VERSION << "\n";
     return 0;
   }
-  if (!options->snapshot_dir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(options->snapshot_dir, ec);
-    if (ec || !std::filesystem::is_directory(options->snapshot_dir)) {
-      std::cerr << info.name << ": cannot use snapshot directory '" << options->snapshot_dir
-                << "': " << (ec ? ec.message() : "not a directory") << "\n";
+  if (!UsableDirectory(info, "snapshot", options->snapshot_dir)) return kExitUsage;
+  // The capture directory is made at start only when something is sure to go there, so
+  // that a mistyped one is reported before the show runs.
+  if ((options->snapshot_numbered || options->capture_dir != ".") &&
+      !UsableDirectory(info, "capture", options->capture_dir))
+    return kExitUsage;
+
+  // The recording's file is opened before the window and the show, so that one that cannot
+  // be written stops the run at once. The machine's clock starts at 0.
+  std::unique_ptr<GifRecorder> recorder;
+  if (!options->record_path.empty()) {
+    try {
+      recorder = std::make_unique<GifRecorder>(options->record_path, 0);
+    } catch (const std::exception& e) {
+      std::cerr << info.name << ": " << e.what() << "\n";
       return kExitUsage;
     }
   }
 
+  std::unique_ptr<WindowHost> window = OpenWindowUnlessHeadless(info.name, *options);
   MachineConfig config;
   config.adapter = options->adapter;
   config.graphics_driver_present = options->graphics_driver_present;
   config.mouse_driver = options->mouse;
+  config.pace = options->pace;
   config.command_line = JoinCommandLine(options->program_words);
+  if (window) WindowHost::Configure(config);
   Machine machine(config, std::make_unique<FdConsoleSink>(STDOUT_FILENO));
   if (!stdout_open) machine.set_console_broken("Bad file descriptor");
 
-  HeadlessHost host(HeadlessSettings{options->keys, options->snapshot_dir, options->snapshot_at_ns});
+  HeadlessSettings settings{options->keys, options->snapshot_dir, options->snapshot_at_ns};
+  settings.numbered_snapshots = options->snapshot_numbered;
+  settings.capture_dir = options->capture_dir;
+  settings.program_name = info.name;
+  settings.recorder = recorder.get();
+  HeadlessHost host(std::move(settings));
   machine.attach_host(&host);
   MachineScope scope(machine);
   InstallSignalHandlers(machine);
 
   int code = 0;
   try {
-    program();
+    if (window)
+      window->run(machine, program, recorder.get());
+    else
+      program();
   } catch (const ProgramExit& exit) {
     code = exit.code;
     if (!exit.message.empty()) std::cerr << info.name << ": " << exit.message << "\n";
   }
   signalled_machine = nullptr;
 
+  // An interrupted run ends its recording too: what was shown up to the stop.
+  if (recorder && recorder->recording()) {
+    try {
+      recorder->finish(machine.now_ns(), machine.video_window(), machine.palette());
+      std::cerr << info.name << ": recorded " << recorder->path() << ": " << recorder->frames_written()
+                << " frames, " << recorder->total_delay_cs() / 100 << "." << std::setw(2) << std::setfill('0')
+                << recorder->total_delay_cs() % 100 << " s\n";
+    } catch (const std::exception& e) {
+      std::cerr << info.name << ": " << e.what() << "\n";
+      if (code == 0) code = 1;
+    }
+  }
   if (!host.snapshots().empty()) {
     std::cerr << info.name << ": " << host.snapshots().size() << " snapshot"
-              << (host.snapshots().size() == 1 ? "" : "s") << " in " << options->snapshot_dir
+              << (host.snapshots().size() == 1 ? "" : "s") << " in "
+              << (options->snapshot_numbered ? options->capture_dir : options->snapshot_dir)
               << "; the last is " << host.snapshots().back() << "\n";
   }
   return code;

@@ -1,0 +1,346 @@
+// The window host end to end: demo in a real window on a virtual X server, driven by a key
+// script, its window read back over X and compared with the headless snapshot of the same
+// frame; the whole show played in a window; and the close of the window ending the run.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <png.h>
+// After the test framework: Xlib's macros (None, Bool, Status) would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/window_geometry.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A child process, killed if it is still running when this goes.
+class Child {
+ public:
+  // Runs `args` with `env`; its standard output and error go to the files given, and
+  // `fd3`, when not -1, becomes its descriptor 3.
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out_path,
+        const std::string& err_path, int fd3 = -1) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool started() const { return pid_ > 0; }
+
+  // The exit status, or nothing when it is still running after `timeout`. -1 for a signal.
+  std::optional<int> wait_for(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+      int status = 0;
+      pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (Clock::now() >= deadline) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The environment of this process with DISPLAY set to `display` and no Wayland display.
+std::vector<std::string> EnvironmentWithDisplay(const std::string& display) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+        entry.rfind("SDL_RENDER_DRIVER=", 0) == 0 || (!display.empty() && entry.rfind("ASAN_OPTIONS=", 0) == 0))
+      continue;
+    env.push_back(entry);
+  }
+  if (!display.empty()) {
+    env.push_back("DISPLAY=" + display);
+    // SDL's own software renderer: Xvfb's OpenGL is a multi-threaded software rasterizer,
+    // heavy on a small machine and opaque to ThreadSanitizer.
+    env.push_back("SDL_RENDER_DRIVER=software");
+    // In a sanitizer build: the X and D-Bus libraries that SDL loads leave a few hundred
+    // bytes at exit, in libraries already unloaded when the leak check could name them.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  }
+  return env;
+}
+
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;  // row by row, three bytes a pixel
+};
+
+std::optional<RgbImage> ReadPng(const std::string& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  RgbImage result;
+  result.width = static_cast<int>(image.width);
+  result.height = static_cast<int>(image.height);
+  result.rgb.resize(static_cast<std::size_t>(result.width) * static_cast<std::size_t>(result.height) * 3u);
+  if (!png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) return std::nullopt;
+  return result;
+}
+
+int ShiftOf(unsigned long mask) {
+  int shift = 0;
+  while (mask && !(mask & 1u)) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// A virtual X server on a display number that it picks itself, for the whole suite.
+class WindowXvfbTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) return;
+    dir_ = "window-xvfb-test-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir_);
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_ = new Child({xvfb, "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                        EnvironmentWithDisplay(""), "/dev/null", dir_ + "/xvfb.log", fds[1]);
+    close(fds[1]);
+    // Xvfb writes its display number to descriptor 3 once it takes connections.
+    std::string number;
+    pollfd ready{fds[0], POLLIN, 0};
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+      if (poll(&ready, 1, 200) <= 0) continue;
+      char buffer[16];
+      ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      number.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+  }
+
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+    if (!dir_.empty() && !testing::UnitTest::GetInstance()->Failed()) std::filesystem::remove_all(dir_);
+  }
+
+  void SetUp() override {
+    if (FindOnPath("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start: " << ReadFile(dir_ + "/xvfb.log");
+    XSetErrorHandler(IgnoreXErrors);
+    x_ = XOpenDisplay(display_.c_str());
+    ASSERT_NE(x_, nullptr) << "cannot connect to " << display_;
+  }
+
+  void TearDown() override {
+    if (x_) XCloseDisplay(x_);
+  }
+
+  // The largest window shown on the screen: the program's (there is no window manager).
+  Window find_window(int& width, int& height) {
+    Window root_return = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    width = height = 0;
+    if (!XQueryTree(x_, DefaultRootWindow(x_), &root_return, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(x_, children[i], &a)) continue;
+      if (a.map_state != IsViewable || a.c_class != InputOutput) continue;
+      if (a.width * a.height > width * height) {
+        found = children[i];
+        width = a.width;
+        height = a.height;
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // How many screen pixels the window shows differently from `expected` (320x200), each
+  // read at the centre of its block in the 4:3 picture; -1 when there is no window yet.
+  int mismatches(const RgbImage& expected, std::string& first) {
+    int width = 0;
+    int height = 0;
+    Window window = find_window(width, height);
+    if (!window) return -1;
+    XImage* image = XGetImage(x_, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                              ZPixmap);
+    if (!image) return -1;
+    const platform::PictureLayout layout = platform::FitPicture(width, height, platform::PictureAspect::Vga4x3);
+    const int red_shift = ShiftOf(image->red_mask);
+    const int green_shift = ShiftOf(image->green_mask);
+    const int blue_shift = ShiftOf(image->blue_mask);
+    int wrong = 0;
+    first.clear();
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const int wx = layout.x + (2 * x + 1) * layout.width / 640;
+        const int wy = layout.y + (2 * y + 1) * layout.height / 400;
+        const unsigned long pixel = XGetPixel(image, wx, wy);
+        const unsigned long r = (pixel & image->red_mask) >> red_shift;
+        const unsigned long g = (pixel & image->green_mask) >> green_shift;
+        const unsigned long b = (pixel & image->blue_mask) >> blue_shift;
+        const unsigned char* want = &expected.rgb[static_cast<std::size_t>(y * 320 + x) * 3u];
+        if (r != want[0] || g != want[1] || b != want[2]) {
+          if (wrong++ == 0) {
+            std::ostringstream where;
+            where << "screen (" << x << "," << y << ") at window (" << wx << "," << wy << ") is " << r << "," << g
+                  << "," << b << ", expected " << int{want[0]} << "," << int{want[1]} << "," << int{want[2]}
+                  << "; window " << width << "x" << height;
+            first = where.str();
+          }
+        }
+      }
+    }
+    XDestroyImage(image);
+    return wrong;
+  }
+
+  void close_window() {
+    int width = 0;
+    int height = 0;
+    Window window = find_window(width, height);
+    ASSERT_NE(window, 0u);
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x_, window, False, NoEventMask, &event);
+    XFlush(x_);
+  }
+
+  static std::string path(const std::string& name) { return dir_ + "/" + name; }
+
+  static std::string dir_;
+  static std::string display_;
+  static Child* server_;
+  Display* x_ = nullptr;
+};
+
+std::string WindowXvfbTest::dir_;
+std::string WindowXvfbTest::display_;
+Child* WindowXvfbTest::server_ = nullptr;
+
+TEST_F(WindowXvfbTest, ScriptedKeysLeadToTheHeadlessFrameAndClosingEndsAtOnce) {
+  // Enter at 100 ms cuts the melt short; Space ends the first wait. At the second wait
+  // the headless run saves its snapshot and ends, the windowed one waits for the user.
+  const std::string keys = "Enter@100ms,Space";
+  const std::string shots = path("shots");
+  {
+    Child headless({LUMARC_DEMO, "--headless", "--keys", keys, "--snapshot", shots}, EnvironmentWithDisplay(""),
+                   path("headless.out"), path("headless.err"));
+    ASSERT_TRUE(headless.started());
+    ASSERT_TRUE(headless.wait_for(std::chrono::seconds(60)).has_value());
+  }
+  const std::optional<RgbImage> expected = ReadPng(shots + "/wait-02.png");
+  ASSERT_TRUE(expected) << ReadFile(path("headless.err"));
+  ASSERT_EQ(expected->width, 320);
+  ASSERT_EQ(expected->height, 200);
+
+  Child demo({LUMARC_DEMO, "--keys", keys}, EnvironmentWithDisplay(display_), path("window.out"),
+             path("window.err"));
+  ASSERT_TRUE(demo.started());
+  int wrong = -1;
+  std::string first;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < deadline) {
+    wrong = mismatches(*expected, first);
+    if (wrong == 0) break;
+    ASSERT_FALSE(demo.wait_for(std::chrono::milliseconds(200)).has_value()) << ReadFile(path("window.err"));
+  }
+  ASSERT_EQ(wrong, 0) << (wrong < 0 ? "no window was shown" : first) << "\n" << ReadFile(path("window.err"));
+
+  close_window();
+  const std::optional<int> code = demo.wait_for(std::chrono::seconds(5));
+  ASSERT_TRUE(code.has_value()) << "the program did not end when its window closed";
+  EXPECT_EQ(*code, 255);
+  EXPECT_EQ(ReadFile(path("window.out")), "") << "no closing notice after a close";
+  EXPECT_EQ(ReadFile(path("window.err")), "");
+}
+
+TEST_F(WindowXvfbTest, TheWholeShowPlaysInAWindowWithScriptedKeys) {
+  // At native speed only the show's pauses take time: about ten seconds.
+  Child demo({LUMARC_DEMO, "--speed", "max", "--keys", "Enter@100ms,Space*9"}, EnvironmentWithDisplay(display_),
+             path("show.out"), path("show.err"));
+  ASSERT_TRUE(demo.started());
+  const std::optional<int> code = demo.wait_for(std::chrono::seconds(90));
+  ASSERT_TRUE(code.has_value()) << "the show did not end";
+  EXPECT_EQ(*code, 0) << ReadFile(path("show.err"));
+  const std::string notice = ReadFile(path("show.out"));
+  EXPECT_NE(notice.find("Good night."), std::string::npos) << notice;
+}
+
+}  // namespace
