@@ -13,9 +13,9 @@
 
 namespace {
 
-using host_tests::CaptureDir;
-using host_tests::DelayCs;
-using host_tests::SlurpGif;
+using testing_support::CaptureDir;
+using testing_support::DelayCs;
+using testing_support::SlurpGif;
 using platform::Byte;
 using platform::Palette;
 using platform::RetraceTimeNs;

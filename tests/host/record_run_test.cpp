@@ -11,9 +11,9 @@
 
 namespace {
 
-using host_tests::CaptureDir;
-using host_tests::DelayCs;
-using host_tests::SlurpGif;
+using testing_support::CaptureDir;
+using testing_support::DelayCs;
+using testing_support::SlurpGif;
 
 bool program_ran = false;
 bool stop_midway = false;
@@ -103,7 +103,7 @@ TEST_F(RecordRunTest, SnapshotAloneSavesNumberedPairsIntoTheCaptureDirectory) {
   std::sort(saved.begin(), saved.end());
   EXPECT_EQ(saved, (std::vector<std::string>{"tiny-0001-4x3.png", "tiny-0001.png", "tiny-0002-4x3.png",
                                              "tiny-0002.png", "tiny-0003-4x3.png", "tiny-0003.png"}));
-  EXPECT_EQ(host_tests::ReadIndexedPng(shots + "/tiny-0003.png").pixels[0], 15) << "taken at 1100 ms";
+  EXPECT_EQ(testing_support::ReadIndexedPng(shots + "/tiny-0003.png").pixels[0], 15) << "taken at 1100 ms";
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 
 namespace {
 
-using host_tests::CaptureDir;
-using host_tests::ReadIndexedPng;
+using testing_support::CaptureDir;
+using testing_support::ReadIndexedPng;
 
 using ScreenshotTest = CaptureDir;
 

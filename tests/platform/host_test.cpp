@@ -2,13 +2,12 @@
 // PNG snapshots.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "capture_files.h"
 #include "platform/capture/png_writer.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/options.h"
@@ -190,50 +189,7 @@ TEST(HeadlessHost, ScriptedCtrlBreakEndsTheProgram) {
   EXPECT_EQ(pc.console().text(), "^C\n");
 }
 
-struct PngImage {
-  int width = 0, height = 0, bit_depth = 0, colour_type = 0;
-  std::vector<png_color> palette;
-  std::vector<unsigned char> pixels;
-};
-
-PngImage ReadPng(const std::string& path) {
-  PngImage image;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  EXPECT_TRUE(file) << path;
-  if (!file) return image;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_info(png, info);
-    image.width = static_cast<int>(png_get_image_width(png, info));
-    image.height = static_cast<int>(png_get_image_height(png, info));
-    image.bit_depth = png_get_bit_depth(png, info);
-    image.colour_type = png_get_color_type(png, info);
-    png_colorp colours = nullptr;
-    int count = 0;
-    png_get_PLTE(png, info, &colours, &count);
-    image.palette.assign(colours, colours + count);
-    image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
-    for (int y = 0; y < image.height; ++y)
-      png_read_row(png, image.pixels.data() + y * image.width, nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return image;
-}
-
-class SnapshotTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("snapshots-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
-};
+using SnapshotTest = testing_support::CaptureDir;
 
 TEST_F(SnapshotTest, SnapshotsAtWaitsAtTimesAndBeforeTheClose) {
   TestMachine pc;
@@ -250,7 +206,7 @@ TEST_F(SnapshotTest, SnapshotsAtWaitsAtTimesAndBeforeTheClose) {
   EXPECT_EQ(host.snapshots(), (std::vector<std::string>{(dir_ / "t-000250ms.png").string(),
                                                         (dir_ / "wait-01.png").string(),
                                                         (dir_ / "close.png").string()}));
-  PngImage image = ReadPng((dir_ / "close.png").string());
+  testing_support::PngImage image = testing_support::ReadIndexedPng((dir_ / "close.png").string());
   EXPECT_EQ(image.width, 320);
   EXPECT_EQ(image.height, 200);
   EXPECT_EQ(image.bit_depth, 8);

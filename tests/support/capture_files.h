@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-namespace host_tests {
+namespace testing_support {
 
 // An empty directory of the test's own, removed afterwards.
 class CaptureDir : public ::testing::Test {
@@ -71,6 +71,7 @@ inline int DelayCs(const GifFileType* gif, int frame) {
 struct PngImage {
   int width = 0;
   int height = 0;
+  int bit_depth = 0;
   int colour_type = -1;
   std::vector<png_color> palette;
   std::vector<unsigned char> pixels;  // palette indices, row by row
@@ -90,6 +91,7 @@ inline PngImage ReadIndexedPng(const std::string& path) {
     png_read_info(png, info);
     image.width = static_cast<int>(png_get_image_width(png, info));
     image.height = static_cast<int>(png_get_image_height(png, info));
+    image.bit_depth = png_get_bit_depth(png, info);
     image.colour_type = png_get_color_type(png, info);
     png_colorp colours = nullptr;
     int count = 0;
@@ -107,4 +109,4 @@ inline PngImage ReadIndexedPng(const std::string& path) {
   return image;
 }
 
-}  // namespace host_tests
+}  // namespace testing_support
