@@ -122,7 +122,8 @@ TEST_P(ShowOnPath, ShowsEachSceneAtItsKeyWait) {
   lumarc::SetMode13();
   demo::PlayShow();
 
-  // Nine waits, the first after scene 4, none after scene 12, and no stray key ended one.
+  // Nine waits, the first after scene 4 and the last after scene 12, none after scene 13,
+  // and no stray key ended one.
   const std::vector<Picture> scenes = ScenePictures(bios);
   ASSERT_EQ(host.waits.size(), scenes.size());
   for (std::size_t n = 0; n < scenes.size(); ++n) {

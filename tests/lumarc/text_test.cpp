@@ -143,6 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"...#....", "..##....", ".#.#....", "...#....", "...#....", "...#....", ".#####.."}},
         TextCase{"BlankGlyphIsTwoBars", "c", 40, 40, kBarsPicture},
         TextCase{"BlankUpperAndDigit", "B0", 40, 40, Over(kBarsPicture, Shifted(kBarsPicture, 7))},
+        TextCase{"LastLettersOfBothRanges", "zZl", 40, 40,
+                 Over(Over(kBarsPicture, Shifted(kBarsPicture, 7)), Shifted(kL, 14))},
         TextCase{"AtSignIsGlyph11", "@", 40, 40, kAt},
         TextCase{"EmptyText", "", 40, 40, {}},
         TextCase{"SpaceAloneDrawsNothing", " ", 40, 40, {}},
