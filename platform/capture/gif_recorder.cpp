@@ -185,7 +185,6 @@ void GifRecorder::finish(std::uint64_t end_ns, const Byte* pixels, const Palette
     std::remove(partial_path_.c_str());
     throw std::runtime_error("cannot write " + path_ + ": " + reason);
   }
-  finished_ = true;
 }
 
 }  // namespace platform

@@ -81,18 +81,19 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         error = "--keys: " + error;
         return std::nullopt;
       }
-      options.key_script_text = *text;
       options.keys.auto_keys = options.keys.auto_keys || script->auto_keys;
       options.keys.keys.insert(options.keys.keys.end(), script->keys.begin(), script->keys.end());
     } else if (name == "--snapshot") {
-      // With a directory: the named snapshots. Alone (last, before another option, or with
-      // an empty value): numbered screenshots into the capture directory.
-      if (!value && i + 1 < args.size() && args[i + 1].compare(0, 1, "-") != 0) value = args[++i];
-      if (!value || value->empty()) {
-        options.snapshot_numbered = true;
-      } else {
-        options.snapshot_dir = *value;
+      auto dir = take_value();
+      if (!dir) return std::nullopt;
+      if (dir->empty()) {
+        error = "--snapshot: the directory name is empty";
+        return std::nullopt;
       }
+      options.snapshot_dir = *dir;
+    } else if (name == "--screenshots") {
+      if (!no_value()) return std::nullopt;
+      options.snapshot_numbered = true;
     } else if (name == "--capture-dir") {
       auto dir = take_value();
       if (!dir) return std::nullopt;
@@ -188,13 +189,12 @@ std::string HostOptionsHelp() {
          "                         the pace of the PC: drawing, BIOS calls and key polls\n"
          "                         take the time they took on such a machine (default\n"
          "                         386); max runs at native speed, only pauses take time\n"
-         "  --snapshot DIR         save PNG snapshots into DIR: wait-NN.png at each key wait,\n"
-         "                         close.png before the graphics close\n"
-         "  --snapshot             headless: save numbered screenshots into the capture\n"
+         "  --snapshot DIR         headless: save PNG snapshots into DIR: wait-NN.png at each\n"
+         "                         key wait, close.png before the graphics close\n"
+         "  --screenshots          headless: save numbered screenshots into the capture\n"
          "                         directory at the same moments instead (NAME-0001.png, the\n"
-         "                         320x200 picture, and NAME-0001-4x3.png, the 1600x1200 view);\n"
-         "                         before the program's words, write it as --snapshot=\n"
-         "  --snapshot-at TIMES    also at these machine times (t-001500ms.png)\n"
+         "                         320x200 picture, and NAME-0001-4x3.png, the 1600x1200 view)\n"
+         "  --snapshot-at TIMES    headless: also at these machine times (t-001500ms.png)\n"
          "  --capture-dir DIR      where numbered screenshots go (default: the current\n"
          "                         directory); existing files are never overwritten\n"
          "  --record FILE.gif      record the run as an animated GIF at the machine's pace\n"
@@ -208,8 +208,9 @@ std::string HostOptionsHelp() {
          "  --version              show the version and exit\n"
          "\n"
          "Exit status: the program's own (0), 255 after Ctrl-Break or an interruption,\n"
-         "1 when console output fails, 2 for a bad command line, 3 when the program waits\n"
-         "for a key that the key script does not give.\n";
+         "1 when console output fails or a snapshot or recording cannot be written, 2 for\n"
+         "a bad command line, 3 when the program waits for a key that the key script does\n"
+         "not give.\n";
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/host/run_program.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -23,22 +24,52 @@ namespace platform {
 
 namespace {
 
-Machine* signalled_machine = nullptr;
+// What the stop signals reach: the machine of the run, once there is one. A signal that
+// comes before it is kept and passed on when the machine is made.
+std::atomic<Machine*> signalled_machine{nullptr};
+volatile std::sig_atomic_t stop_signalled = 0;
 
 extern "C" void OnStopSignal(int) {
-  if (signalled_machine) signalled_machine->request_stop();
+  stop_signalled = 1;
+  if (Machine* machine = signalled_machine.load()) machine->request_stop();
 }
 
-void InstallSignalHandlers(Machine& machine) {
-  signalled_machine = &machine;
-  struct sigaction action{};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // A closed pipe is an output error for the console to report, not a reason to die.
-  std::signal(SIGPIPE, SIG_IGN);
-}
+// SIGINT and SIGTERM stop the run at once, cleanly, for as long as this lives; the
+// handlers it found are put back afterwards.
+class StopSignals {
+ public:
+  StopSignals() {
+    struct sigaction action{};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &old_int_);
+    sigaction(SIGTERM, &action, &old_term_);
+    // A closed pipe is an output error for the console to report, not a reason to die.
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &old_pipe_);
+  }
+  ~StopSignals() {
+    signalled_machine.store(nullptr);
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+    sigaction(SIGPIPE, &old_pipe_, nullptr);
+    stop_signalled = 0;
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  void reach(Machine& machine) {
+    signalled_machine.store(&machine);
+    if (stop_signalled) machine.request_stop();
+  }
+
+ private:
+  struct sigaction old_int_{};
+  struct sigaction old_term_{};
+  struct sigaction old_pipe_{};
+};
 
 // Keeps descriptors 0 to 2 taken, so that no file the host opens becomes standard output.
 // Returns false when standard output was closed.
@@ -91,12 +122,13 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
     std::cout << info.name << " (Lumarc) " << LUMARC_VERSION << "\n";
     return 0;
   }
-  if (!UsableDirectory(info, "snapshot", options->snapshot_dir)) return kExitUsage;
+  StopSignals signals;
+  if (!UsableDirectory(info, "snapshot", options->snapshot_dir)) return kExitFailure;
   // The capture directory is made at start only when something is sure to go there, so
   // that a mistyped one is reported before the show runs.
   if ((options->snapshot_numbered || options->capture_dir != ".") &&
       !UsableDirectory(info, "capture", options->capture_dir))
-    return kExitUsage;
+    return kExitFailure;
 
   // The recording's file is opened before the window and the show, so that one that cannot
   // be written stops the run at once. The machine's clock starts at 0.
@@ -106,11 +138,19 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
       recorder = std::make_unique<GifRecorder>(options->record_path, 0);
     } catch (const std::exception& e) {
       std::cerr << info.name << ": " << e.what() << "\n";
-      return kExitUsage;
+      return kExitFailure;
     }
   }
 
   std::unique_ptr<WindowHost> window = OpenWindowUnlessHeadless(info.name, *options);
+  if (window && (!options->snapshot_dir.empty() || options->snapshot_numbered || !options->snapshot_at_ns.empty()))
+    std::cerr << info.name << ": snapshots are taken in headless runs; in the window, Ctrl+F5 saves one\n";
+  if (!window && !options->headless && options->keys.keys.empty() && !options->keys.auto_keys) {
+    // Nobody can press a key in a run without a window: play it through.
+    options->keys.auto_keys = true;
+    std::cerr << info.name << ": no key script given; pressing a key at every wait (--keys auto)\n";
+  }
+
   MachineConfig config;
   config.adapter = options->adapter;
   config.graphics_driver_present = options->graphics_driver_present;
@@ -127,21 +167,25 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
   settings.program_name = info.name;
   settings.recorder = recorder.get();
   HeadlessHost host(std::move(settings));
-  machine.attach_host(&host);
   MachineScope scope(machine);
-  InstallSignalHandlers(machine);
+  signals.reach(machine);
 
   int code = 0;
   try {
-    if (window)
+    if (window) {
       window->run(machine, program, recorder.get());
-    else
+    } else {
+      machine.attach_host(&host);
       program();
+    }
   } catch (const ProgramExit& exit) {
     code = exit.code;
     if (!exit.message.empty()) std::cerr << info.name << ": " << exit.message << "\n";
+  } catch (const std::exception& e) {
+    code = kExitFailure;
+    std::cerr << info.name << ": " << e.what() << "\n";
   }
-  signalled_machine = nullptr;
+  machine.attach_host(nullptr);
 
   // An interrupted run ends its recording too: what was shown up to the stop.
   if (recorder && recorder->recording()) {
@@ -152,7 +196,7 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
                 << recorder->total_delay_cs() % 100 << " s\n";
     } catch (const std::exception& e) {
       std::cerr << info.name << ": " << e.what() << "\n";
-      if (code == 0) code = 1;
+      if (code == 0) code = kExitFailure;
     }
   }
   if (!host.snapshots().empty()) {

@@ -78,7 +78,7 @@ bool Machine::key_waiting() {
   bool waiting = scan_code_pending_ || key_count_ > 0;
   if (waiting) {
     reset_poll_streak();
-  } else if (++poll_streak_ == kKeyWaitPolls) {
+  } else if (poll_streak_ < kKeyWaitPolls && ++poll_streak_ == kKeyWaitPolls) {
     ++key_waits_;
     if (host_) {
       host_->on_key_wait(*this);

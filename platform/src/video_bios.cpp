@@ -116,6 +116,9 @@ void Machine::mouse_driver(Registers& regs) {
       regs.bx = config_.mouse_buttons;
       mouse_cursor_level_ = -1;
       break;
+    case 0x0001:  // show the pointer: undoes one hide, never more
+      if (mouse_cursor_level_ < 0) ++mouse_cursor_level_;
+      break;
     case 0x0002:  // hide the pointer
       --mouse_cursor_level_;
       break;

@@ -59,7 +59,7 @@ TEST(CaptureOptions, Values) {
   EXPECT_FALSE(options->square_pixels);
 }
 
-TEST(CaptureOptions, SnapshotWithADirectoryOrAlone) {
+TEST(CaptureOptions, SnapshotsIntoADirectoryOrNumberedScreenshots) {
   struct Case {
     std::vector<std::string> args;
     std::string dir;  // the named snapshots' directory
@@ -68,12 +68,10 @@ TEST(CaptureOptions, SnapshotWithADirectoryOrAlone) {
   };
   const Case cases[] = {
       {{"--snapshot", "out/demo"}, "out/demo", false, {}},
-      {{"--snapshot=out"}, "out", false, {}},
-      {{"--snapshot"}, "", true, {}},
-      {{"--snapshot="}, "", true, {}},
-      {{"--snapshot", "--headless"}, "", true, {}},
-      {{"--snapshot", "--", "/b"}, "", true, {"/b"}},
-      {{"--snapshot=", "/b"}, "", true, {"/b"}},
+      {{"--snapshot=out", "/b"}, "out", false, {"/b"}},
+      {{"--screenshots"}, "", true, {}},
+      {{"--screenshots", "/b"}, "", true, {"/b"}},
+      {{"--screenshots", "--snapshot", "out", "x"}, "out", true, {"x"}},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -98,6 +96,9 @@ TEST(CaptureOptions, Errors) {
       {{"--capture-dir="}, "--capture-dir: the directory name is empty"},
       {{"--aspect", "16:9"}, "--aspect: expected 4:3 or square"},
       {{"--fullscreen=yes"}, "doesn't allow an argument"},
+      {{"--snapshot"}, "requires an argument"},
+      {{"--snapshot="}, "--snapshot: the directory name is empty"},
+      {{"--screenshots=dir"}, "doesn't allow an argument"},
   };
   for (const Bad& b : bad) {
     std::string error;
@@ -109,7 +110,7 @@ TEST(CaptureOptions, Errors) {
 TEST(CaptureOptions, HelpNamesEveryOption) {
   std::string help = platform::HostOptionsHelp();
   for (const char* option : {"--speed 286|386|486|max", "--record FILE", "--capture-dir DIR", "--aspect 4:3|square",
-                             "--fullscreen", "--snapshot DIR", "--snapshot  "})
+                             "--fullscreen", "--snapshot DIR", "--screenshots"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

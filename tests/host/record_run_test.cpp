@@ -86,18 +86,24 @@ TEST_F(RecordRunTest, AnInterruptedRunLeavesAWholeRecording) {
   EXPECT_EQ(DelayCs(gif.get(), 1), 100);
 }
 
+TEST_F(RecordRunTest, ASnapshotThatCannotBeWrittenEndsTheRunWithAnError) {
+  // Due at once, before the program's first step; /proc/self takes no files, even for root.
+  EXPECT_EQ(Run({"--headless", "--snapshot-at", "0ms", "--snapshot", "/proc/self"}), platform::kExitFailure);
+  EXPECT_NE(errors_.find("tiny: cannot write /proc/self/t-000000ms.png"), std::string::npos) << errors_;
+}
+
 TEST_F(RecordRunTest, ARecordingThatCannotBeWrittenStopsTheRunAtStart) {
-  EXPECT_EQ(Run({"--headless", "--record", path("missing/run.gif")}), platform::kExitUsage);
+  EXPECT_EQ(Run({"--headless", "--record", path("missing/run.gif")}), platform::kExitFailure);
   EXPECT_FALSE(program_ran);
   EXPECT_NE(errors_.find("tiny: cannot write " + path("missing/run.gif") + ": No such file or directory"),
             std::string::npos)
       << errors_;
 }
 
-TEST_F(RecordRunTest, SnapshotAloneSavesNumberedPairsIntoTheCaptureDirectory) {
+TEST_F(RecordRunTest, ScreenshotsSavesNumberedPairsIntoTheCaptureDirectory) {
   std::string shots = path("shots");
-  ASSERT_EQ(Run({"--headless", "--capture-dir", shots, "--snapshot-at", "20ms,1100ms", "--snapshot"}), 0) << errors_;
-  ASSERT_EQ(Run({"--headless", "--capture-dir", shots, "--snapshot-at", "1100ms", "--snapshot"}), 0) << errors_;
+  ASSERT_EQ(Run({"--headless", "--capture-dir", shots, "--snapshot-at", "20ms,1100ms", "--screenshots"}), 0) << errors_;
+  ASSERT_EQ(Run({"--headless", "--capture-dir", shots, "--snapshot-at", "1100ms", "--screenshots"}), 0) << errors_;
   std::vector<std::string> saved;
   for (const auto& entry : std::filesystem::directory_iterator(shots)) saved.push_back(entry.path().filename());
   std::sort(saved.begin(), saved.end());

@@ -360,6 +360,9 @@ TEST(Clock, WaitMsIsExactAndRetracesFallAt70086MilliHertz) {
   EXPECT_EQ(host.times.size(), 70u);  // 70.086 retraces a second
   EXPECT_EQ(platform::RetraceTimeNs(70086), 1'000'000'000'000u);
   EXPECT_EQ(platform::RetraceTimeNs(1), 14'268'184u);
+  // Far into a long run, where k * 10^12 alone would overflow 64 bits.
+  EXPECT_EQ(platform::RetraceTimeNs(70086ull * 300'000), 300'000'000'000'000'000u);
+  EXPECT_EQ(platform::RetraceTimeNs(70086ull * 300'000 + 1), 300'000'000'000'000'000u + 14'268'184u);
 }
 
 TEST(Clock, StopRequestEndsTheProgramWithCode255) {
@@ -439,6 +442,39 @@ TEST(Console, OutputErrorEndsTheProgramAtTheLineEnd) {
     EXPECT_NE(exit.message.find("No space left on device"), std::string::npos);
   }
   EXPECT_EQ(pc.console().text(), "first\n");
+}
+
+TEST(MouseDriver, PointerStartsHiddenAndShowUndoesOneHide) {
+  platform::MachineConfig config;
+  config.mouse_driver = true;
+  config.mouse_buttons = 3;
+  TestMachine pc(config);
+  auto mouse = [](Word function) {
+    Registers regs;
+    regs.ax = function;
+    platform::Intr(0x33, regs);
+    return regs;
+  };
+  Registers reset = mouse(0);
+  EXPECT_EQ(reset.ax, 0xFFFF);
+  EXPECT_EQ(reset.bx, 3);
+  EXPECT_FALSE(pc->mouse_pointer_shown());
+  mouse(1);
+  EXPECT_TRUE(pc->mouse_pointer_shown());
+  mouse(1);  // a show beyond the hides changes nothing
+  mouse(2);
+  EXPECT_FALSE(pc->mouse_pointer_shown());
+  mouse(1);
+  EXPECT_TRUE(pc->mouse_pointer_shown());
+}
+
+TEST(MouseDriver, WithoutADriverTheRegistersComeBackUnchanged) {
+  TestMachine pc;
+  Registers regs;  // AX = 0: reset
+  regs.bx = 0x1234;
+  platform::Intr(0x33, regs);
+  EXPECT_EQ(regs.ax, 0);
+  EXPECT_EQ(regs.bx, 0x1234);
 }
 
 TEST(Memory, ModelByteAndVideoWindowAreInTheAddressSpace) {

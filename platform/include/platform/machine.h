@@ -201,7 +201,7 @@ class Machine {
   bool scan_code_pending_ = false;  // NextKey gave the 0 of an extended key
   Byte pending_scan_ = 0;
   bool ctrl_break_ = false;
-  int poll_streak_ = 0;  // empty polls in a row with nothing else between
+  int poll_streak_ = 0;  // empty polls in a row with nothing else between, up to a wait's
   int key_waits_ = 0;
 
   std::uint64_t random_state_ = 0;
@@ -217,8 +217,10 @@ class Machine {
 };
 
 // Retrace number k falls at this machine time.
+// Whole seconds and the rest apart, so that the product cannot overflow.
 constexpr std::uint64_t RetraceTimeNs(std::uint64_t k) {
-  return k * 1'000'000'000'000ull / kRetraceRateMilliHz;
+  return k / kRetraceRateMilliHz * 1'000'000'000'000ull +
+         k % kRetraceRateMilliHz * 1'000'000'000'000ull / kRetraceRateMilliHz;
 }
 
 }  // namespace platform

@@ -43,7 +43,6 @@ class GifRecorder {
   void finish(std::uint64_t end_ns, const Byte* pixels, const Palette& palette);
 
   const std::string& path() const { return path_; }
-  bool finished() const { return finished_; }
   bool recording() const { return gif_ != nullptr; }  // neither finished nor failed
   int frames_written() const { return frames_written_; }
   std::uint64_t total_delay_cs() const { return total_delay_cs_; }
@@ -60,7 +59,6 @@ class GifRecorder {
   int width_;
   int height_;
   GifFileType* gif_ = nullptr;
-  bool finished_ = false;
   bool begun_ = false;             // the screen descriptor is out, shown_ holds a frame
   std::uint64_t start_cs_ = 0;
   std::vector<Byte> shown_;        // the last frame recorded

@@ -16,7 +16,6 @@ struct HostOptions {
   bool version = false;
   bool headless = false;
   KeyScript keys;
-  std::string key_script_text;
   std::string snapshot_dir;               // --snapshot DIR: named snapshots; empty: none
   std::vector<std::uint64_t> snapshot_at_ns;
   Adapter adapter = Adapter::Vga;
@@ -26,7 +25,7 @@ struct HostOptions {
   std::string speed_name = "386";
   std::string record_path;                 // --record: an animated GIF of the run; empty: none
   std::string capture_dir = ".";           // --capture-dir: numbered screenshots go here
-  bool snapshot_numbered = false;          // --snapshot alone: numbered screenshots in capture_dir
+  bool snapshot_numbered = false;          // --screenshots: numbered screenshots in capture_dir
   bool square_pixels = false;              // --aspect square; the default is the 4:3 view
   bool fullscreen = false;                 // --fullscreen: the window starts in desktop fullscreen
   std::vector<std::string> program_words;  // the PC's command line, word by word

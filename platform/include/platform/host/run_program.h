@@ -12,7 +12,9 @@ struct ProgramInfo {
   std::string usage_words;  // the program's own words, for --help: "[/b]"
 };
 
-// Exit codes besides the program's own: usage errors and a key script that ran out.
+// Exit codes besides the program's own: a failure of the host or the console (a file that
+// cannot be written, an output error), usage errors and a key script that ran out.
+inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitScriptEnded = 3;
 
