@@ -20,12 +20,6 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
-std::string InDir(const std::string& dir, const std::string& file) {
-  if (dir.empty()) return file;
-  if (dir.back() == '/') return dir + file;
-  return dir + "/" + file;
-}
-
 std::string NumberedName(const std::string& name, int number, const char* suffix) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%04d", number);
@@ -64,6 +58,11 @@ struct TempFile {
 
 }  // namespace
 
+std::string PathInDir(const std::string& dir, const std::string& file) {
+  if (dir.empty() || dir.back() == '/') return dir + file;
+  return dir + "/" + file;
+}
+
 int NextScreenshotNumber(const std::string& dir, const std::string& name) {
   int highest = 0;
   std::error_code ec;
@@ -84,13 +83,14 @@ ScreenshotPaths SaveScreenshot(const std::string& dir, const std::string& name, 
     for (int x = 0; x < kWidth * kViewScaleX; ++x) row[x] = source[x / kViewScaleX];
   }
   std::string stem = "." + name + "-screenshot-" + std::to_string(getpid());
-  TempFile picture_temp{InDir(dir, stem + ".png")};
-  TempFile view_temp{InDir(dir, stem + "-4x3.png")};
+  TempFile picture_temp{PathInDir(dir, stem + ".png")};
+  TempFile view_temp{PathInDir(dir, stem + "-4x3.png")};
   WriteIndexedPng(picture_temp.path, pixels, kWidth, kHeight, palette);
   WriteIndexedPng(view_temp.path, view.data(), kWidth * kViewScaleX, kHeight * kViewScaleY, palette);
 
   for (int number = NextScreenshotNumber(dir, name);; ++number) {
-    ScreenshotPaths paths{InDir(dir, NumberedName(name, number, "")), InDir(dir, NumberedName(name, number, "-4x3"))};
+    ScreenshotPaths paths{PathInDir(dir, NumberedName(name, number, "")),
+                          PathInDir(dir, NumberedName(name, number, "-4x3"))};
     if (!PlaceWithoutOverwriting(picture_temp.path, paths.picture)) continue;
     if (!PlaceWithoutOverwriting(view_temp.path, paths.view)) {
       // The pair's second name is taken: give the number up and try the next.

@@ -1,5 +1,6 @@
 #include "platform/host/key_script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -98,6 +99,58 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
     script.keys.insert(script.keys.end(), count, key);
   }
   return script;
+}
+
+KeyFeed::KeyFeed(const KeyScript& script) : auto_keys_(script.auto_keys) {
+  for (const ScriptedKey& key : script.keys) {
+    if (key.at_ns)
+      timed_.push_back(key);
+    else
+      at_wait_.push_back(key);
+  }
+  // Earliest last, so that the next one is popped from the back; equal times keep their order.
+  std::stable_sort(timed_.begin(), timed_.end(),
+                   [](const ScriptedKey& a, const ScriptedKey& b) { return *a.at_ns < *b.at_ns; });
+  std::reverse(timed_.begin(), timed_.end());
+}
+
+void KeyFeed::press(Machine& machine, const ScriptedKey& key) {
+  auto_key_.reset();
+  if (key.ctrl_break)
+    machine.press_ctrl_break();
+  else
+    machine.press_key(key.key);
+}
+
+std::uint64_t KeyFeed::on_time(Machine& machine) {
+  const std::uint64_t now = machine.now_ns();
+  while (!timed_.empty() && *timed_.back().at_ns <= now) {
+    const ScriptedKey key = timed_.back();
+    timed_.pop_back();
+    press(machine, key);
+  }
+  if (auto_key_ && auto_key_->at_ns <= now) {
+    // Only into the wait it was booked for: no other key since, and no new wait begun.
+    const bool same_wait = machine.key_waits() == auto_key_->key_wait && machine.keys_buffered() == 0;
+    auto_key_.reset();
+    if (same_wait) press(machine, ScriptedKey{kSpaceKey, false, std::nullopt});
+  }
+  std::uint64_t next = timed_.empty() ? kNever : *timed_.back().at_ns;
+  if (auto_key_) next = std::min(next, auto_key_->at_ns);
+  return next;
+}
+
+bool KeyFeed::on_key_wait(Machine& machine) {
+  auto_key_.reset();  // a new wait: the last one ended without its auto key
+  if (!at_wait_.empty()) {
+    const ScriptedKey key = at_wait_.front();
+    at_wait_.pop_front();
+    press(machine, key);
+    return true;
+  }
+  if (!auto_keys_) return false;
+  auto_key_ = AutoKey{machine.now_ns() + kAutoKeyDelayNs, machine.key_waits()};
+  return true;
 }
 
 }  // namespace platform

@@ -248,7 +248,7 @@ TEST(Viewer, RunsOnTheHeadlessHostFromAKeyScript) {
   platform::HeadlessHost host(platform::HeadlessSettings{*keys, "", {}});
   TestMachine pc;
   EXPECT_EQ(RunViewer(pc, host), 0);
-  EXPECT_EQ(host.key_waits(), kSteps);
+  EXPECT_EQ(pc->key_waits(), kSteps);
   EXPECT_EQ(pc->video_mode(), 0x03);
 }
 

@@ -146,7 +146,7 @@ TEST(HeadlessHost, KeysAtWaitsComeOnePerWaitAndTimedKeysAtTheirTime) {
   platform::HeadlessHost host({Script("a b x@3s"), "", {}});
   pc->attach_host(&host);
   EXPECT_EQ(ReadKeys(2), "ab");
-  EXPECT_EQ(host.key_waits(), 2);
+  EXPECT_EQ(pc->key_waits(), 2);
   EXPECT_LT(pc->now_ns(), 10'000'000u);
   EXPECT_EQ(ReadKeys(1), "x");
   EXPECT_GE(pc->now_ns(), 3'000'000'000u);
@@ -160,6 +160,53 @@ TEST(HeadlessHost, AutoPressesAKeyASecondIntoEachWait) {
   EXPECT_EQ(ReadKeys(3), "   ");
   EXPECT_GE(pc->now_ns(), 3'000'000'000u);
   EXPECT_LT(pc->now_ns(), 3'010'000'000u);
+}
+
+// The program takes a key that is not the auto key, then pauses: the first wait's auto
+// key must not come after it, and the next wait gets its own, a second into it.
+void ExpectNoAutoKeyAfterTheWaitEnded(TestMachine& pc, const std::string& first) {
+  EXPECT_EQ(ReadKeys(1), first);
+  const std::uint64_t read_ns = pc->now_ns();
+  EXPECT_LT(read_ns, platform::kAutoKeyDelayNs);
+  platform::WaitMs(2000);
+  EXPECT_EQ(pc->keys_buffered(), 0u) << "a stray auto key waits in the buffer";
+  EXPECT_EQ(ReadKeys(1), " ");
+  EXPECT_EQ(pc->key_waits(), 2);
+  EXPECT_GE(pc->now_ns(), read_ns + 2'000'000'000u + platform::kAutoKeyDelayNs);
+  EXPECT_LT(pc->now_ns(), read_ns + 2'010'000'000u + platform::kAutoKeyDelayNs);
+}
+
+TEST(HeadlessHost, TimedKeyThatAnswersAWaitFirstCancelsItsAutoKey) {
+  TestMachine pc;
+  platform::HeadlessHost host({Script("x@500ms auto"), "", {}});
+  pc->attach_host(&host);
+  ExpectNoAutoKeyAfterTheWaitEnded(pc, "x");
+}
+
+// A host that feeds a script as the window does, and presses one key of its user's at the
+// first retrace into the first wait.
+class UserKeyHost final : public platform::Host {
+ public:
+  UserKeyHost(const platform::KeyScript& script, KeyStroke user_key) : feed_(script), user_key_(user_key) {}
+  void on_retrace(platform::Machine& m) override {
+    if (m.key_waits() == 0 || pressed_) return;
+    pressed_ = true;
+    feed_.press(m, platform::ScriptedKey{user_key_, false, std::nullopt});
+  }
+  std::uint64_t on_time(platform::Machine& m) override { return feed_.on_time(m); }
+  void on_key_wait(platform::Machine& m) override { feed_.on_key_wait(m); }
+
+ private:
+  platform::KeyFeed feed_;
+  KeyStroke user_key_;
+  bool pressed_ = false;
+};
+
+TEST(KeyFeed, UsersKeyThatAnswersAWaitFirstCancelsItsAutoKey) {
+  TestMachine pc;
+  UserKeyHost host(Script("auto"), KeyStroke{'y', 0x15});
+  pc->attach_host(&host);
+  ExpectNoAutoKeyAfterTheWaitEnded(pc, "y");
 }
 
 TEST(HeadlessHost, WaitThatTheScriptCannotServeEndsTheRun) {

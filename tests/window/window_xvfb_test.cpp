@@ -103,13 +103,15 @@ class Child {
   pid_t pid_ = -1;
 };
 
-// The environment of this process with DISPLAY set to `display` and no Wayland display.
+// The environment of this process with DISPLAY set to `display`, no Wayland display, and
+// none of the video library's own choices of driver.
 std::vector<std::string> EnvironmentWithDisplay(const std::string& display) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-        entry.rfind("SDL_RENDER_DRIVER=", 0) == 0 || (!display.empty() && entry.rfind("ASAN_OPTIONS=", 0) == 0))
+        entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("SDL_RENDER_DRIVER=", 0) == 0 ||
+        (!display.empty() && entry.rfind("ASAN_OPTIONS=", 0) == 0))
       continue;
     env.push_back(entry);
   }
@@ -191,7 +193,12 @@ class WindowXvfbTest : public testing::Test {
   }
 
   void SetUp() override {
-    if (FindOnPath("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (FindOnPath("Xvfb").empty()) {
+      // On a CI machine the test must run: a missing Xvfb is a broken setup there.
+      const char* ci = std::getenv("CI");
+      if (ci && *ci) FAIL() << "Xvfb is not installed, and CI is set (scripts/install-deps.sh installs it)";
+      GTEST_SKIP() << "Xvfb is not installed";
+    }
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start: " << ReadFile(dir_ + "/xvfb.log");
     XSetErrorHandler(IgnoreXErrors);
     x_ = XOpenDisplay(display_.c_str());

@@ -20,11 +20,6 @@ struct KeyRow {
   BufferWord alt;
 };
 
-// Scan codes of the letters a to z, in usage order.
-constexpr std::array<Byte, 26> kLetterScans{0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                            0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                            0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
 // The keys of the main block besides the letters, the function keys and the grey cursor
 // and editing keys (US layout). The grey keys give 0 as their character code, with the
 // scan code of the keypad key in the same place.

@@ -11,7 +11,9 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,64 +54,6 @@ struct Frame {
   Palette palette{};
   bool picture = false;        // mode 13h; any other mode shows black here
   bool pointer_shown = false;  // the mouse driver shows its pointer
-};
-
-struct QueuedKey {
-  bool ctrl_break = false;
-  KeyStroke key;
-};
-
-// Scripted keys with the meaning they have in a headless run, on a clock that runs in
-// real time. When the script has no more, the keyboard is the user's.
-class ScriptFeed {
- public:
-  explicit ScriptFeed(const KeyScript& script) : auto_keys_(script.auto_keys) {
-    for (const ScriptedKey& key : script.keys) {
-      if (key.at_ns)
-        timed_.push_back(key);
-      else
-        at_wait_.push_back(key);
-    }
-    sort_timed();
-  }
-
-  // Presses the keys due by now; returns the time of the next one.
-  std::uint64_t on_time(Machine& machine) {
-    while (!timed_.empty() && *timed_.back().at_ns <= machine.now_ns()) {
-      Press(machine, timed_.back());
-      timed_.pop_back();
-    }
-    return timed_.empty() ? kNever : *timed_.back().at_ns;
-  }
-
-  void on_key_wait(Machine& machine) {
-    if (!at_wait_.empty()) {
-      Press(machine, at_wait_.front());
-      at_wait_.pop_front();
-    } else if (auto_keys_) {
-      timed_.push_back(ScriptedKey{KeyStroke{0x20, 0x39}, false, machine.now_ns() + kAutoKeyDelayNs});
-      sort_timed();
-    }
-  }
-
- private:
-  static void Press(Machine& machine, const ScriptedKey& key) {
-    if (key.ctrl_break)
-      machine.press_ctrl_break();
-    else
-      machine.press_key(key.key);
-  }
-
-  // Latest first, so that the next one is at the back; equal times keep their order.
-  void sort_timed() {
-    std::stable_sort(timed_.begin(), timed_.end(),
-                     [](const ScriptedKey& a, const ScriptedKey& b) { return *a.at_ns < *b.at_ns; });
-    std::reverse(timed_.begin(), timed_.end());
-  }
-
-  std::deque<ScriptedKey> at_wait_;
-  std::vector<ScriptedKey> timed_;
-  bool auto_keys_ = false;
 };
 
 KeyModifiers ModifiersOf(Uint16 mod) {
@@ -157,7 +101,7 @@ struct WindowHost::Impl final : public Host {
   void main_loop(Machine& m);
   void handle(const SDL_Event& event, Machine& m);
   void handle_key(const SDL_KeyboardEvent& key);
-  void queue_key(QueuedKey key);
+  void queue_key(const ScriptedKey& key);
   void take_frame();
   void present();
   bool make_prescaled(const PictureLayout& layout);
@@ -183,13 +127,13 @@ struct WindowHost::Impl final : public Host {
   std::condition_variable wake;  // the program's thread sleeping in on_retrace
   Frame shared_frame;
   bool frame_event_pending = false;
-  std::deque<QueuedKey> queued_keys;
+  std::deque<ScriptedKey> queued_keys;  // the user's, for the program's thread to press
   bool paused = false;
   bool fast_forward = false;
   bool ended = false;
 
   // The program's thread only (and the main thread before it starts).
-  ScriptFeed script;
+  KeyFeed script;  // on real time; when the script has no more, the keyboard is the user's
   GifRecorder* recorder = nullptr;
   RealTimePacer pacer;
   bool pacer_restart = true;
@@ -202,6 +146,7 @@ struct WindowHost::Impl final : public Host {
   Frame shown;
   std::vector<Uint32> colours = std::vector<Uint32>(kScreenBytes);
   bool cursor_shown = true;
+  std::string shown_title;  // the window's title as last set
   bool fullscreen = false;
   bool redraw = true;
   bool closing = false;
@@ -234,7 +179,8 @@ bool WindowHost::Impl::open(std::string& why_not) {
   fullscreen = settings.fullscreen;
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+  shown_title = settings.title;
+  window = SDL_CreateWindow(shown_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                             size.height, flags);
   if (!window) {
     why_not = std::string("cannot open a window: ") + SDL_GetError();
@@ -299,17 +245,14 @@ void WindowHost::Impl::publish(const Machine& m) {
 }
 
 void WindowHost::Impl::deliver_keys(Machine& m) {
-  std::deque<QueuedKey> keys;
+  std::deque<ScriptedKey> keys;
   {
     std::lock_guard<std::mutex> lock(mutex);
     keys.swap(queued_keys);
   }
-  for (const QueuedKey& key : keys) {
-    if (key.ctrl_break)
-      m.press_ctrl_break();
-    else
-      m.press_key(key.key);  // dropped when the BIOS buffer is full, as on the PC
-  }
+  // Through the script, as the user's key answers the wait instead of the auto key. A key
+  // is dropped when the BIOS buffer is full, as on the PC.
+  for (const ScriptedKey& key : keys) script.press(m, key);
 }
 
 // Sleeps until the wall clock reaches the retrace's machine time, or while paused.
@@ -387,8 +330,11 @@ void WindowHost::Impl::handle(const SDL_Event& event, Machine& m) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        std::lock_guard<std::mutex> lock(mutex);
-        fast_forward = false;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          fast_forward = false;
+        }
+        update_title();
       }
       redraw = true;
       break;
@@ -396,7 +342,9 @@ void WindowHost::Impl::handle(const SDL_Event& event, Machine& m) {
       handle_key(event.key);
       break;
     case SDL_KEYUP:
-      if (event.key.keysym.scancode == SDL_SCANCODE_F12) {
+      // Fast-forward lasts while F12 is held.
+      if (event.key.keysym.scancode != SDL_SCANCODE_F12) break;
+      {
         std::lock_guard<std::mutex> lock(mutex);
         if (!fast_forward) break;
         fast_forward = false;
@@ -415,10 +363,10 @@ void WindowHost::Impl::handle_key(const SDL_KeyboardEvent& key) {
     case KeyAction::None:
       break;
     case KeyAction::Key:
-      queue_key(QueuedKey{false, mapped.key});  // repeats too: the PC's keyboard repeats
+      queue_key(ScriptedKey{mapped.key, false, std::nullopt});  // repeats too: the PC's keyboard repeats
       break;
     case KeyAction::CtrlBreak:
-      if (!repeat) queue_key(QueuedKey{true, {}});
+      if (!repeat) queue_key(ScriptedKey{{}, true, std::nullopt});
       break;
     case KeyAction::ToggleFullscreen:
       if (!repeat) set_fullscreen(!fullscreen);
@@ -447,7 +395,7 @@ void WindowHost::Impl::handle_key(const SDL_KeyboardEvent& key) {
   }
 }
 
-void WindowHost::Impl::queue_key(QueuedKey key) {
+void WindowHost::Impl::queue_key(const ScriptedKey& key) {
   std::lock_guard<std::mutex> lock(mutex);
   queued_keys.push_back(key);
 }
@@ -538,7 +486,9 @@ void WindowHost::Impl::update_title() {
   std::string title = settings.title;
   if (is_paused) title += " (paused: Alt+Pause resumes)";
   else if (is_fast) title += " (fast-forward)";
-  SDL_SetWindowTitle(window, title.c_str());
+  if (title == shown_title) return;
+  shown_title = title;
+  SDL_SetWindowTitle(window, shown_title.c_str());
 }
 
 // --- WindowHost

@@ -17,6 +17,9 @@ struct ScreenshotPaths {
   std::string view;     // NAME-0001-4x3.png, 1600x1200
 };
 
+// `file` in `dir`: the name alone when `dir` is empty.
+std::string PathInDir(const std::string& dir, const std::string& file);
+
 // The number after the highest that `dir` already holds for `name` ("demo-0007.png" or
 // "demo-0007-4x3.png" makes 8); 1 for none.
 int NextScreenshotNumber(const std::string& dir, const std::string& name);

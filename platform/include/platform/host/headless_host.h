@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -34,23 +33,15 @@ class HeadlessHost final : public Host {
   void on_key_wait(Machine& machine) override;
   void on_graphics_close(Machine& machine) override;
 
-  int key_waits() const { return key_waits_; }
   const std::vector<std::string>& snapshots() const { return snapshots_; }
 
  private:
   void snapshot(const Machine& machine, const std::string& name);
-  std::uint64_t next_wake() const;
-  void sort_timed();
 
   HeadlessSettings settings_;
-  std::deque<ScriptedKey> at_wait_;       // keys for the next waits, in order
-  std::vector<ScriptedKey> timed_;        // keys at machine times, earliest last
+  KeyFeed keys_;
   std::vector<std::uint64_t> shots_due_;  // snapshot times, earliest last
-  int key_waits_ = 0;
   std::vector<std::string> snapshots_;
 };
-
-// Writes the screen as "wait-03.png"-style names, returning the path written.
-std::string SnapshotPath(const std::string& dir, const std::string& name);
 
 }  // namespace platform

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/machine.h"
 
 namespace platform {
 
@@ -38,5 +40,35 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
 
 // "1500ms", "2s", "0.25s" as nanoseconds.
 std::optional<std::uint64_t> ParseDuration(std::string_view text);
+
+// A script's keys on the machine's clock, for any host: the timed keys at their time, the
+// keys at waits one per wait, and the auto key a second into each wait that nothing else
+// answers by then.
+class KeyFeed {
+ public:
+  explicit KeyFeed(const KeyScript& script);
+
+  // Presses what is due by the machine's time; returns the time of the next key, or kNever.
+  std::uint64_t on_time(Machine& machine);
+  // The program has begun to wait: presses the next key at a wait, or books the auto key.
+  // False when the script has nothing for this wait.
+  bool on_key_wait(Machine& machine);
+  // Presses `key` now: Ctrl-Break, or the key's word (dropped when the buffer is full). A
+  // key from elsewhere (the user's keyboard) goes through here too, as it answers the wait.
+  void press(Machine& machine, const ScriptedKey& key);
+  // Nothing more will ever be pressed: no keys left and no auto.
+  bool exhausted() const { return at_wait_.empty() && timed_.empty() && !auto_keys_; }
+
+ private:
+  struct AutoKey {
+    std::uint64_t at_ns;
+    int key_wait;  // the machine's count of waits when it was booked
+  };
+
+  std::deque<ScriptedKey> at_wait_;  // in order
+  std::vector<ScriptedKey> timed_;   // earliest last
+  bool auto_keys_ = false;
+  std::optional<AutoKey> auto_key_;  // dropped when any key is pressed before it
+};
 
 }  // namespace platform
