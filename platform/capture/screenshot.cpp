@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/capture/png_writer.h"
@@ -47,6 +48,18 @@ int NumberOf(std::string_view file, const std::string& name) {
 bool PlaceWithoutOverwriting(const std::string& temp, const std::string& path) {
   if (link(temp.c_str(), path.c_str()) == 0) return true;
   if (errno == EEXIST) return false;
+  if (errno == EPERM || errno == EOPNOTSUPP) {
+    // A file system without hard links: claim the name, then move the file over the claim.
+    int claim = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (claim < 0 && errno == EEXIST) return false;
+    if (claim >= 0) {
+      close(claim);
+      if (std::rename(temp.c_str(), path.c_str()) == 0) return true;
+      int error = errno;
+      std::remove(path.c_str());
+      errno = error;
+    }
+  }
   throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
 }
 
