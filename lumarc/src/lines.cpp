@@ -16,6 +16,19 @@ using detail::ForUp;
 using detail::Minus;
 using detail::Plus;
 
+// The colour of the shaded boxes: raised by one after every `step` lines drawn.
+struct ShadeColour {
+  Word colour;
+  Word drawn = 0;
+  void advance(Word step) {
+    drawn = Plus(drawn, 1);
+    if (drawn == step) {  // deliberate: equality only, so a step of 0 keeps one colour
+      colour = Plus(colour, 1);
+      drawn = 0;
+    }
+  }
+};
+
 }  // namespace
 
 void HLine(Word x, Word y, Word len, Word colour) {
@@ -66,29 +79,19 @@ void FillBox(Word x1, Word y1, Word x2, Word y2, Word colour) {
 
 void ShadeColumns(Word x1, Word y1, Word x2, Word y2, Word colour, Word step) {
   const Word h = Minus(y2, y1);
-  Word n = 0;
-  Word c = colour;
+  ShadeColour shade{colour};
   ForUp(x1, x2, [&](Word i) {
-    VLine(i, y1, h, c);
-    n = Plus(n, 1);
-    if (n == step) {  // deliberate: equality only, so a step of 0 keeps one colour
-      c = Plus(c, 1);
-      n = 0;
-    }
+    VLine(i, y1, h, shade.colour);
+    shade.advance(step);
   });
 }
 
 void ShadeRows(Word x1, Word y1, Word x2, Word y2, Word colour, Word step) {
   const Word w = Minus(x2, x1);
-  Word n = 0;
-  Word c = colour;
+  ShadeColour shade{colour};
   ForUp(y1, y2, [&](Word j) {
-    HLine(x1, j, w, c);
-    n = Plus(n, 1);
-    if (n == step) {  // deliberate: equality only, so a step of 0 keeps one colour
-      c = Plus(c, 1);
-      n = 0;
-    }
+    HLine(x1, j, w, shade.colour);
+    shade.advance(step);
   });
 }
 
