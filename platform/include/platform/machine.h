@@ -155,6 +155,26 @@ class Machine {
   // The pointer shows while the driver's cursor level is 0; each hide lowers it.
   bool mouse_pointer_shown() const { return config_.mouse_driver && mouse_cursor_level_ >= 0; }
 
+  // --- input that the hosts feed: the pointer and the keyboard's live state
+  // The host's pointer over the displayed picture, in that picture's pixels (x across
+  // `picture_width`, y down `picture_height`), and its buttons (bit 0 left, 1 right, 2 middle).
+  struct MouseInput {
+    int x = 0;
+    int y = 0;
+    int picture_width = kScreenWidth;
+    int picture_height = kScreenHeight;
+    Word buttons = 0;
+    friend bool operator==(const MouseInput&, const MouseInput&) = default;
+  };
+  void set_mouse_input(const MouseInput& input) { mouse_input_ = input; }
+  const MouseInput& mouse_input() const { return mouse_input_; }
+  // Keys held down now, by scan code, and the BIOS shift flags (the byte at 0040:0017:
+  // bit 0 right shift, 1 left shift, 2 ctrl, 3 alt, 4 scroll lock, 5 num lock, 6 caps lock).
+  void set_key_held(Byte scan, bool held) { keys_held_[scan & 0x7Fu] = held; }
+  bool key_held(Byte scan) const { return keys_held_[scan & 0x7Fu]; }
+  void set_shift_flags(Byte flags) { shift_flags_ = flags; }
+  Byte shift_flags() const { return shift_flags_; }
+
   // --- graphics system
   void init_graph(SignedWord& driver, SignedWord& mode, std::string_view path);
   void close_graph();
@@ -210,6 +230,9 @@ class Machine {
   std::string console_error_;
 
   int mouse_cursor_level_ = -1;  // the pointer is hidden after a reset
+  MouseInput mouse_input_;
+  std::array<bool, 128> keys_held_{};
+  Byte shift_flags_ = 0;
 
   bool graphics_open_ = false;
   Byte remembered_mode_ = 0x03;
