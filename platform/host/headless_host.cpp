@@ -5,10 +5,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "platform/capture/gif_recorder.h"
 #include "platform/capture/png_writer.h"
 #include "platform/capture/screenshot.h"
 #include "platform/host/run_program.h"
+#include "platform/retrace_sink.h"
 
 namespace platform {
 
@@ -51,9 +51,9 @@ void HeadlessHost::on_key_wait(Machine& machine) {
 void HeadlessHost::on_graphics_close(Machine& machine) { snapshot(machine, "close.png"); }
 
 void HeadlessHost::on_retrace(Machine& machine) {
-  if (!settings_.recorder) return;
+  if (!settings_.sink) return;
   try {
-    settings_.recorder->add_frame(RetraceTimeNs(machine.retraces()), machine.video_window(), machine.palette());
+    settings_.sink->on_retrace(machine);
   } catch (const std::exception& e) {
     throw ProgramExit{1, e.what()};
   }

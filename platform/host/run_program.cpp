@@ -14,10 +14,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/capture/gif_output.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/options.h"
 #include "platform/host/window_host.h"
+#include "platform/retrace_sink.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -132,7 +134,10 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
 
   // The recording's file is opened before the window and the show, so that one that cannot
   // be written stops the run at once. The machine's clock starts at 0.
+  // One sink per run hands every changed frame to the run's outputs.
+  RetraceSink sink;
   std::unique_ptr<GifRecorder> recorder;
+  std::unique_ptr<GifOutput> recording;
   if (!options->record_path.empty()) {
     try {
       recorder = std::make_unique<GifRecorder>(options->record_path, 0);
@@ -140,6 +145,8 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
       std::cerr << info.name << ": " << e.what() << "\n";
       return kExitFailure;
     }
+    recording = std::make_unique<GifOutput>(*recorder);
+    sink.add_output(*recording);
   }
 
   std::unique_ptr<WindowHost> window = OpenWindowUnlessHeadless(info.name, *options);
@@ -165,7 +172,7 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
   settings.numbered_snapshots = options->snapshot_numbered;
   settings.capture_dir = options->capture_dir;
   settings.program_name = info.name;
-  settings.recorder = recorder.get();
+  settings.sink = &sink;
   HeadlessHost host(std::move(settings));
   MachineScope scope(machine);
   signals.reach(machine);
@@ -173,7 +180,7 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
   int code = 0;
   try {
     if (window) {
-      window->run(machine, program, recorder.get());
+      window->run(machine, program, sink);
     } else {
       machine.attach_host(&host);
       program();
@@ -190,7 +197,7 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
   // An interrupted run ends its recording too: what was shown up to the stop.
   if (recorder && recorder->recording()) {
     try {
-      recorder->finish(machine.now_ns(), machine.video_window(), machine.palette());
+      recording->finish(machine.now_ns(), sink.scan_now(machine));
       std::cerr << info.name << ": recorded " << recorder->path() << ": " << recorder->frames_written()
                 << " frames, " << recorder->total_delay_cs() / 100 << "." << std::setw(2) << std::setfill('0')
                 << recorder->total_delay_cs() % 100 << " s\n";

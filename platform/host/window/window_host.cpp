@@ -20,10 +20,10 @@
 #include <SDL.h>
 
 #include "platform/capture/dac.h"
-#include "platform/capture/gif_recorder.h"
 #include "platform/capture/screenshot.h"
 #include "platform/host/key_mapping.h"
 #include "platform/host/real_time_pacer.h"
+#include "platform/retrace_sink.h"
 
 namespace platform {
 
@@ -134,7 +134,7 @@ struct WindowHost::Impl final : public Host {
 
   // The program's thread only (and the main thread before it starts).
   KeyFeed script;  // on real time; when the script has no more, the keyboard is the user's
-  GifRecorder* recorder = nullptr;
+  RetraceSink* sink = nullptr;
   RealTimePacer pacer;
   bool pacer_restart = true;
 
@@ -209,9 +209,9 @@ bool WindowHost::Impl::open(std::string& why_not) {
 
 void WindowHost::Impl::on_retrace(Machine& m) {
   const std::uint64_t retrace_ns = RetraceTimeNs(m.retraces());
-  if (recorder) {
+  if (sink) {
     try {
-      recorder->add_frame(retrace_ns, m.video_window(), m.palette());
+      sink->on_retrace(m);
     } catch (const std::exception& e) {
       throw ProgramExit{1, e.what()};
     }
@@ -507,9 +507,9 @@ void WindowHost::Configure(MachineConfig& config) {
   config.mouse_buttons = kWindowMouseButtons;
 }
 
-void WindowHost::run(Machine& machine, void (*program)(), GifRecorder* recorder) {
+void WindowHost::run(Machine& machine, void (*program)(), RetraceSink& sink) {
   Impl& impl = *impl_;
-  impl.recorder = recorder;
+  impl.sink = &sink;
   machine.attach_host(&impl);
   std::exception_ptr outcome;
   std::thread worker([&impl, &outcome, program] {

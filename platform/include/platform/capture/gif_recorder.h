@@ -43,6 +43,8 @@ class GifRecorder {
   void finish(std::uint64_t end_ns, const Byte* pixels, const Palette& palette);
 
   const std::string& path() const { return path_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
   bool recording() const { return gif_ != nullptr; }  // neither finished nor failed
   int frames_written() const { return frames_written_; }
   std::uint64_t total_delay_cs() const { return total_delay_cs_; }

@@ -10,7 +10,7 @@
 
 namespace platform {
 
-class GifRecorder;
+class RetraceSink;
 
 struct HeadlessSettings {
   KeyScript keys;
@@ -21,7 +21,7 @@ struct HeadlessSettings {
   bool numbered_snapshots = false;
   std::string capture_dir = ".";
   std::string program_name = "screen";
-  GifRecorder* recorder = nullptr;  // given every retrace's frame; owned by the caller
+  RetraceSink* sink = nullptr;  // given every retrace; owned by the caller
 };
 
 class HeadlessHost final : public Host {

@@ -13,7 +13,7 @@
 
 namespace platform {
 
-class GifRecorder;
+class RetraceSink;
 
 struct WindowSettings {
   std::string title = "screen";  // the program's name; also names its screenshots
@@ -42,8 +42,8 @@ class WindowHost {
   // Attaches itself to `machine`, runs `program` on its own thread until it ends or the
   // window is closed, and ends as the program ended: it returns when the program returned
   // and rethrows what it threw (a ProgramExit: 255 after a close or a stop signal).
-  // `recorder`, when given, gets every retrace's frame.
-  void run(Machine& machine, void (*program)(), GifRecorder* recorder = nullptr);
+  // `sink` is given every retrace and hands changed frames to the run's outputs.
+  void run(Machine& machine, void (*program)(), RetraceSink& sink);
 
   struct Impl;
 
