@@ -90,6 +90,8 @@ bool Machine::key_waiting() {
   return waiting || key_count_ > 0;
 }
 
+bool Machine::in_key_wait() const { return poll_streak_ >= kKeyWaitPolls; }
+
 void Machine::check_ctrl_break() {
   if (!ctrl_break_) return;
   ctrl_break_ = false;

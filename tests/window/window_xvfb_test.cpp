@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+
+#include "platform/host/window_geometry.h"
 // After the test framework: Xlib's macros (None, Bool, Status) would clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,7 +27,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/window_geometry.h"
 
 extern char** environ;
 
@@ -242,7 +243,7 @@ class WindowXvfbTest : public testing::Test {
     XImage* image = XGetImage(x_, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
                               ZPixmap);
     if (!image) return -1;
-    const platform::PictureLayout layout = platform::FitPicture(width, height, platform::PictureAspect::Vga4x3);
+    const platform::PictureLayout layout = platform::FitPicture(width, height, 320, 200, platform::PictureAspect::Vga4x3);
     const int red_shift = ShiftOf(image->red_mask);
     const int green_shift = ShiftOf(image->green_mask);
     const int blue_shift = ShiftOf(image->blue_mask);
@@ -340,7 +341,7 @@ TEST_F(WindowXvfbTest, ScriptedKeysLeadToTheHeadlessFrameAndClosingEndsAtOnce) {
 
 TEST_F(WindowXvfbTest, TheWholeShowPlaysInAWindowWithScriptedKeys) {
   // At native speed only the show's pauses take time: about ten seconds.
-  Child demo({LUMARC_DEMO, "--speed", "max", "--keys", "Enter@100ms,Space*9"}, EnvironmentWithDisplay(display_),
+  Child demo({LUMARC_DEMO, "--close-at-end", "--speed", "max", "--keys", "Enter@100ms,Space*9"}, EnvironmentWithDisplay(display_),
              path("show.out"), path("show.err"));
   ASSERT_TRUE(demo.started());
   const std::optional<int> code = demo.wait_for(std::chrono::seconds(90));

@@ -138,6 +138,9 @@ class Machine {
   bool key_waiting();  // a poll: costs time
   Byte next_key();     // waits for a key
   int key_waits() const { return key_waits_; }
+  // The program is in a key wait: it has polled an empty keyboard long enough, and done
+  // nothing else since.
+  bool in_key_wait() const;
 
   // --- random generator
   Word random_below(Word n);
