@@ -110,14 +110,20 @@ void GifRecorder::begin(const Palette& palette) {
 }
 
 void GifRecorder::add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette) {
+  add_frame(time_ns, pixels, palette,
+            begun_ ? ChangedRect(shown_.data(), pixels, width_, height_) : PixelRect{0, 0, width_, height_});
+}
+
+void GifRecorder::add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette,
+                            const PixelRect& changed_pixels) {
   if (!gif_) throw std::logic_error("GifRecorder: frame after the end");
   if (!begun_) {
     begin(palette);
     std::memcpy(shown_.data(), pixels, shown_.size());
     return;
   }
-  PixelRect changed = palette == palette_ ? ChangedRect(shown_.data(), pixels, width_, height_)
-                                          : PixelRect{0, 0, width_, height_};  // every colour may move
+  const bool same_palette = std::memcmp(palette.data(), palette_.data(), sizeof(Palette)) == 0;
+  const PixelRect changed = same_palette ? changed_pixels : PixelRect{0, 0, width_, height_};  // every colour may move
   if (changed.empty()) return;
   std::uint64_t now_cs = std::max(GifCentiseconds(time_ns), pending_start_cs_);
   if (now_cs < pending_start_cs_ + kMinDelayCs) {
@@ -128,7 +134,7 @@ void GifRecorder::add_frame(std::uint64_t time_ns, const Byte* pixels, const Pal
     write_pending(now_cs);
     pending_ = changed;
   }
-  std::memcpy(shown_.data(), pixels, shown_.size());
+  CopyRect(changed_pixels, pixels, shown_.data(), width_);
   palette_ = palette;
 }
 

@@ -136,6 +136,7 @@ void Machine::seed_random() {
 // --- console
 
 void Machine::console_write(std::string_view text) {
+  ++screen_changes_;
   check_ctrl_break();
   if (!console_failed() && !console_->write(text, console_error_) && console_error_.empty())
     console_error_ = "write failed";
