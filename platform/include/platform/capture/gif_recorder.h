@@ -23,10 +23,10 @@ constexpr std::uint64_t GifCentiseconds(std::uint64_t ns) { return ns / 10'000'0
 
 class GifRecorder {
  public:
-  // Opens `path` + ".part" for writing; the recording appears at `path` only when finish()
-  // completes it, so an interrupted run leaves a whole file or none. `start_ns` is the
-  // machine time at which the recording begins. Throws std::runtime_error naming the file
-  // and the reason when it cannot be written.
+  // Opens a new part file beside `path` for writing; the recording appears at `path` only
+  // when finish() completes it, so an interrupted run leaves a whole file or none. `start_ns`
+  // is the machine time at which the recording begins. Throws std::runtime_error naming the
+  // file and the reason when it cannot be written or `path` is not a regular file.
   GifRecorder(std::string path, std::uint64_t start_ns, int width = 320, int height = 200);
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
