@@ -212,9 +212,9 @@ bool IsHostOption(std::string_view word) {
 
 std::string JoinCommandLine(const std::vector<std::string>& words) {
   std::string line;
-  for (const std::string& word : words) {
-    if (!line.empty()) line += ' ';
-    line += word;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += words[i];
   }
   return line;
 }

@@ -40,6 +40,9 @@ TEST(HostOptions, OptionsEndAtTheProgramsFirstWordOrAtDoubleDash) {
       {{"x", "/b"}, false, "x /b"},
       {{"--headless", "--", "--headless"}, true, "--headless"},
       {{"/b", "--headless"}, false, "/b --headless"},
+      // Empty words keep their blanks, the first one too.
+      {{"", "/b"}, false, " /b"},
+      {{"--", "", ""}, false, " "},
   };
   for (const Case& c : cases) {
     auto options = Parse(c.args);
