@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-dev
           libgtest-dev libbenchmark-dev libpng-dev libgif-dev libsdl2-dev
-          xvfb xauth libx11-dev)
+          xvfb xauth libx11-dev valgrind)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the whole test suite: the default and address/undefined
-# sanitizer builds, each with g++ and with clang, and the thread sanitizer build with g++.
+# sanitizer builds, each with g++ and with clang, the thread sanitizer build with g++, and
+# a short run of every fuzz target (FUZZ_SECONDS each, default 30; in CI as well).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +23,10 @@ echo "=== tsan preset with g++ (${dir})"
 cmake --preset tsan -B "${dir}" -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build "${dir}" -j "${jobs}"
 ctest --test-dir "${dir}" --output-on-failure -j "${jobs}"
+
+# Each fuzz target briefly; scripts/fuzz.sh runs them longer when asked.
+fuzz_stage() {
+  echo "=== fuzz targets, ${FUZZ_SECONDS:-30} s each"
+  bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
+}
+fuzz_stage

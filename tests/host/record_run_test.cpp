@@ -2,6 +2,7 @@
 // follows the run's pace and length, survives an interruption whole, and fails at start.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,7 @@ using testing_support::SlurpGif;
 
 bool program_ran = false;
 bool stop_midway = false;
+int signal_midway = 0;  // a signal that the program raises where it would stop
 
 // At the 386's pace: a mode set (30 ms), a 51x51 box column by column (15.606 ms), a
 // second's pause, one pixel, half a second's pause: 1545.612 ms in all.
@@ -37,6 +39,7 @@ void TinyShow() {
     platform::ChargeVideoWrites(51);
   }
   if (stop_midway) platform::CurrentMachine().request_stop();  // as SIGINT does
+  if (signal_midway != 0) std::raise(signal_midway);
   platform::WaitMs(1000);
   platform::VideoMemory()[0] = 15;
   platform::ChargeVideoWrites(1);
@@ -60,6 +63,7 @@ class RecordRunTest : public CaptureDir {
   }
   void TearDown() override {
     stop_midway = false;
+    signal_midway = 0;
     CaptureDir::TearDown();
   }
   std::string errors_;
@@ -90,6 +94,22 @@ TEST_F(RecordRunTest, AnInterruptedRunLeavesAWholeRecording) {
   // the box as far as retrace 3 saw it, the last shown until the stop at 1045.6 ms.
   ASSERT_EQ(gif->ImageCount, 2);
   EXPECT_EQ(DelayCs(gif.get(), 1), 100);
+}
+
+TEST_F(RecordRunTest, EveryStopSignalEndsTheRunAtOnceWithItsRecordingWhole) {
+  const struct {
+    int signal;
+    const char* file;
+  } cases[] = {{SIGINT, "int.gif"}, {SIGTERM, "term.gif"}, {SIGHUP, "hup.gif"}, {SIGQUIT, "quit.gif"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    signal_midway = c.signal;
+    EXPECT_EQ(Run({"--headless", "--record", path(c.file)}), 255) << errors_;
+    auto gif = SlurpGif(path(c.file));
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->ImageCount, 2) << "ended at the signal, not after the last pause";
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"hup.gif", "int.gif", "quit.gif", "term.gif"})) << "no .part left";
 }
 
 TEST_F(RecordRunTest, ASnapshotThatCannotBeWrittenEndsTheRunWithAnError) {
