@@ -20,7 +20,8 @@ LUMARC_BUILD_NEEDS=(
 )
 
 # What the whole test suite needs besides: the second compiler and its sanitizer runtime,
-# the test and benchmark libraries, the virtual X server of the window's tests, Doxygen.
+# the test and benchmark libraries, the virtual X server of the window's tests, Doxygen,
+# valgrind.
 LUMARC_TEST_NEEDS=(
   "clang cmd:clang++"
   "libclang-rt-dev asan:clang++"
@@ -30,6 +31,7 @@ LUMARC_TEST_NEEDS=(
   "xvfb cmd:Xvfb"
   "xauth cmd:xauth"
   "doxygen cmd:doxygen"
+  "valgrind cmd:valgrind"
 )
 
 have_command() { command -v "$1" >/dev/null 2>&1; }

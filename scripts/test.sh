@@ -3,6 +3,7 @@
 #   suite    the default and address/undefined sanitizer builds, with g++ and with clang
 #   tsan     the thread sanitizer build with g++
 #   docs     the API reference, with Doxygen's warnings as errors
+#   fuzz     a short run of every fuzz target (FUZZ_SECONDS each, default 30; in CI too)
 #   package  plain builds of the whole tree as a packager makes them (Release with g++ and
 #            static libraries, MinSizeRel with clang and shared ones), each installed into
 #            a temporary prefix, and the program of docs/programming.md built against it
@@ -60,7 +61,13 @@ stage_package() {
   package_build clang++ MinSizeRel ON
 }
 
-all_stages=(suite tsan docs package)
+# Each fuzz target briefly; scripts/fuzz.sh runs them longer when asked.
+stage_fuzz() {
+  echo "=== fuzz targets, ${FUZZ_SECONDS:-30} s each"
+  bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
+}
+
+all_stages=(suite tsan docs package fuzz)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do

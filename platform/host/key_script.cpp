@@ -43,7 +43,7 @@ std::optional<std::uint64_t> ParseDuration(std::string_view text) {
   }
   std::uint64_t whole = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
-  if (ec != std::errc{} || whole > 1'000'000'000) return std::nullopt;
+  if (ec != std::errc{} || whole > kLatestScriptTimeNs / scale) return std::nullopt;
   std::uint64_t ns = whole * scale;
   if (end != text.data() + text.size()) {
     if (*end != '.') return std::nullopt;
@@ -56,6 +56,7 @@ std::optional<std::uint64_t> ParseDuration(std::string_view text) {
       ns += static_cast<std::uint64_t>(*end - '0') * unit;
     }
   }
+  if (ns > kLatestScriptTimeNs) return std::nullopt;
   return ns;
 }
 
@@ -72,7 +73,7 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
     if (auto pos = name.find('@'); pos != std::string_view::npos && pos > 0) {
       at = ParseDuration(name.substr(pos + 1));
       if (!at) {
-        error = "bad time in key '" + std::string(item) + "' (use for example 1500ms or 2s)";
+        error = "bad time in key '" + std::string(item) + "' (use for example 1500ms or 2s, at most 1000000000s)";
         return std::nullopt;
       }
       name = name.substr(0, pos);

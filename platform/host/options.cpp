@@ -212,9 +212,9 @@ bool IsHostOption(std::string_view word) {
 
 std::string JoinCommandLine(const std::vector<std::string>& words) {
   std::string line;
-  for (const std::string& word : words) {
-    if (!line.empty()) line += ' ';
-    line += word;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += words[i];
   }
   return line;
 }
@@ -226,7 +226,7 @@ std::string HostOptionsHelp() {
          "  --keys SCRIPT          scripted keys, separated by commas or blanks:\n"
          "                           KEY        pressed at the program's next key wait\n"
          "                           KEY*N      N such presses, one per wait\n"
-         "                           KEY@TIME   pressed at machine time TIME (1500ms, 2s)\n"
+         "                           KEY@TIME   at machine time TIME (1500ms, 2s; at most 1000000000s)\n"
          "                           auto       a key at every wait, a second after it began\n"
          "                         KEY: a letter, a digit, Enter, Esc, Space, Tab, Backspace,\n"
          "                         F1-F12, Up, Down, Left, Right, Home, End, PgUp, PgDn,\n"

@@ -40,6 +40,9 @@ TEST(HostOptions, OptionsEndAtTheProgramsFirstWordOrAtDoubleDash) {
       {{"x", "/b"}, false, "x /b"},
       {{"--headless", "--", "--headless"}, true, "--headless"},
       {{"/b", "--headless"}, false, "/b --headless"},
+      // Empty words keep their blanks, the first one too.
+      {{"", "/b"}, false, " /b"},
+      {{"--", "", ""}, false, " "},
   };
   for (const Case& c : cases) {
     auto options = Parse(c.args);
@@ -164,6 +167,12 @@ TEST(KeyScript, Durations) {
   EXPECT_FALSE(platform::ParseDuration("1.s"));
   EXPECT_FALSE(platform::ParseDuration("ms"));
   EXPECT_FALSE(platform::ParseDuration("-1s"));
+  // Times up to 10^9 s, in either unit; beyond that, or past 64 bits, refused.
+  EXPECT_EQ(platform::ParseDuration("1000000000s"), platform::kLatestScriptTimeNs);
+  EXPECT_EQ(platform::ParseDuration("1000000000000ms"), platform::kLatestScriptTimeNs);
+  EXPECT_EQ(platform::ParseDuration("999999999.999999999s"), platform::kLatestScriptTimeNs - 1);
+  for (const char* beyond : {"1000000000.000000001s", "1000000001s", "1000000000001ms", "18446744073709551616s"})
+    EXPECT_FALSE(platform::ParseDuration(beyond)) << beyond;
 }
 
 platform::KeyScript Script(const char* text) {

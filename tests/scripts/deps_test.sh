@@ -16,7 +16,7 @@ have_cmake_package() { is_present "cmake:$1"; }
 have_sanitizer() { is_present "asan:$1"; }
 
 every_build_probe=(cmd:c++ cmd:cmake cmd:ninja cmd:pkg-config pc:libpng cmake:GIF pc:sdl2)
-every_test_probe=(cmd:clang++ asan:clang++ pc:gtest pc:benchmark pc:x11 cmd:Xvfb cmd:xauth cmd:doxygen)
+every_test_probe=(cmd:clang++ asan:clang++ pc:gtest pc:benchmark pc:x11 cmd:Xvfb cmd:xauth cmd:doxygen cmd:valgrind)
 
 failures=0
 # check NAME "PRESENT..." "EXPECTED MISSING..." NEED...
@@ -39,7 +39,7 @@ check "a bare system needs every build package" "" \
 check "only the missing library" "cmd:c++ cmd:cmake cmd:ninja cmd:pkg-config pc:libpng cmake:GIF" \
   "libsdl2-dev" "${LUMARC_BUILD_NEEDS[@]}"
 check "the tests add their own" "${every_build_probe[*]} cmd:clang++ pc:gtest pc:benchmark pc:x11 cmd:Xvfb cmd:xauth" \
-  "libclang-rt-dev doxygen" "${LUMARC_BUILD_NEEDS[@]}" "${LUMARC_TEST_NEEDS[@]}"
+  "libclang-rt-dev doxygen valgrind" "${LUMARC_BUILD_NEEDS[@]}" "${LUMARC_TEST_NEEDS[@]}"
 check "everything for the tests is there" "${every_build_probe[*]} ${every_test_probe[*]}" "" \
   "${LUMARC_BUILD_NEEDS[@]}" "${LUMARC_TEST_NEEDS[@]}"
 check "a package named by two needs is listed once" "" "libfoo-dev" "libfoo-dev pc:foo" "libfoo-dev cmd:foo"

@@ -43,6 +43,9 @@ class Host {
   virtual std::uint64_t on_time(Machine&) { return kNever; }
   // The program has begun to wait for a key: it keeps polling an empty keyboard.
   virtual void on_key_wait(Machine&) {}
+  // Whether on_retrace must see every retrace. A host that does not lets the clock pass
+  // retraces unreported, so that a key wait jumps straight to the host's next time.
+  virtual bool wants_retraces() const { return true; }
   // The graphics system is about to close.
   virtual void on_graphics_close(Machine&) {}
 };
@@ -59,6 +62,9 @@ struct MachineConfig {
   PaceProfile pace = kSpeedMax;
   std::uint64_t time_of_day_ns = 0;    // the clock's reading at start, seeds the random generator
   std::string command_line;            // as the PC passes it: the words joined by blanks
+  // A key wait's polls are charged in one step up to the next event, with the same result as
+  // one by one; false simulates every poll (to compare the two).
+  bool jump_key_waits = true;
 };
 
 // Ends the program: thrown by EndProgram, Ctrl-Break, a console error or a host stop, and
@@ -138,6 +144,7 @@ class Machine {
   bool key_waiting();  // a poll: costs time
   Byte next_key();     // waits for a key
   int key_waits() const { return key_waits_; }
+  std::uint64_t key_polls() const { return key_polls_; }  // polls charged so far
 
   // --- random generator
   Word random_below(Word n);
@@ -191,6 +198,8 @@ class Machine {
  private:
   void service_events();
   void schedule_next_event();
+  bool host_wants_retraces() const { return host_ && host_->wants_retraces(); }
+  void poll_until_next_event();
   void check_ctrl_break();
   void video_bios(Registers& regs);
   void set_video_mode(Byte al);
@@ -223,6 +232,7 @@ class Machine {
   bool ctrl_break_ = false;
   int poll_streak_ = 0;  // empty polls in a row with nothing else between, up to a wait's
   int key_waits_ = 0;
+  std::uint64_t key_polls_ = 0;
 
   std::uint64_t random_state_ = 0;
 
@@ -244,6 +254,14 @@ class Machine {
 constexpr std::uint64_t RetraceTimeNs(std::uint64_t k) {
   return k / kRetraceRateMilliHz * 1'000'000'000'000ull +
          k % kRetraceRateMilliHz * 1'000'000'000'000ull / kRetraceRateMilliHz;
+}
+
+// How many retraces have fallen by machine time `ns`: the largest k with RetraceTimeNs(k) <= ns.
+constexpr std::uint64_t RetracesBy(std::uint64_t ns) {
+  constexpr std::uint64_t kNsPer1000S = 1'000'000'000'000ull;
+  std::uint64_t k = ns / kNsPer1000S * kRetraceRateMilliHz + ns % kNsPer1000S * kRetraceRateMilliHz / kNsPer1000S;
+  while (RetraceTimeNs(k + 1) <= ns) ++k;  // at most once: RetraceTimeNs rounds down
+  return k;
 }
 
 }  // namespace platform

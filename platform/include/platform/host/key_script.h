@@ -43,7 +43,11 @@ inline constexpr std::size_t kMaxScriptedKeys = 100'000;
 // more than kMaxScriptedKeys presses is refused.
 std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& error);
 
-// "1500ms", "2s", "0.25s" as nanoseconds.
+// The latest machine time a script may name: 10^9 s, about 31.7 years. Far beyond any run,
+// and far below where nanoseconds overflow 64 bits, whatever a wait adds to it.
+inline constexpr std::uint64_t kLatestScriptTimeNs = 1'000'000'000ull * 1'000'000'000ull;
+
+// "1500ms", "2s", "0.25s" as nanoseconds; none for anything else or beyond kLatestScriptTimeNs.
 std::optional<std::uint64_t> ParseDuration(std::string_view text);
 
 // A script's keys on the machine's clock, for any host: the timed keys at their time, the
