@@ -163,6 +163,9 @@ class Machine {
   Byte next_key();     // waits for a key
   int key_waits() const { return key_waits_; }
   std::uint64_t key_polls() const { return key_polls_; }  // polls charged so far
+  // The program is in a key wait: it has polled an empty keyboard long enough, and done
+  // nothing else since.
+  bool in_key_wait() const;
 
   // --- random generator
   Word random_below(Word n);
