@@ -35,7 +35,6 @@ static_assert(SDL_SCANCODE_A == key_usage::kA && SDL_SCANCODE_1 == key_usage::k1
 
 namespace {
 
-constexpr Byte kMode13h = 0x13;
 // Room left on the desktop for the window's title bar when choosing its first size.
 constexpr int kTitleBarAllowance = 32;
 // The longest that the program's thread sleeps without looking whether it must stop: a
