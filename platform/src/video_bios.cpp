@@ -34,6 +34,7 @@ constexpr std::array<Byte, Machine::kCrtcRegisters> kCrtc13h = {
 }  // namespace
 
 void Machine::interrupt(Byte number, Registers& regs) {
+  ++screen_changes_;
   if (recording_interrupts_) interrupt_log_.push_back(InterruptCall{number, regs});
   reset_poll_streak();
   switch (number) {
