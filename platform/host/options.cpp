@@ -12,7 +12,8 @@ namespace {
 constexpr std::string_view kLongOptions[] = {
     "--help",     "--version",     "--headless",    "--mouse",       "--no-graphics-driver",
     "--keys",     "--snapshot",    "--screenshots", "--capture-dir", "--record",
-    "--speed",    "--aspect",      "--fullscreen",  "--snapshot-at", "--adapter"};
+    "--speed",    "--aspect",      "--fullscreen",  "--snapshot-at", "--adapter",
+    "--close-at-end"};
 
 bool EndsWithGif(std::string_view name) {
   if (name.size() < 4) return false;
