@@ -8,6 +8,16 @@ namespace platform {
 namespace {
 
 constexpr int kCellWidth = 9;
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+
+// For each row of font bits, eight bytes left to right: FFh where a bit is set. Applied
+// bytewise, so the processor's byte order does not matter.
+constexpr std::array<std::array<Byte, 8>, 256> kByteMasks = [] {
+  std::array<std::array<Byte, 8>, 256> masks{};
+  for (unsigned bits = 0; bits < 256; ++bits)
+    for (unsigned x = 0; x < 8; ++x) masks[bits][x] = ((bits >> (7 - x)) & 1u) ? 0xFF : 0x00;
+  return masks;
+}();
 
 void Resize(ScreenPicture& out, int width, int height) {
   out.width = width;
@@ -52,20 +62,28 @@ void ScanOutText(const Machine& machine, std::uint64_t frame, ScreenPicture& out
     const Byte code = memory[offset];
     const Byte attribute = memory[offset + 1];
     const Byte background = dac_index[blink ? (attribute >> 4) & 7u : attribute >> 4];
-    const Byte colours[2] = {background, dac_index[attribute & 0x0Fu]};
+    const Byte foreground = dac_index[attribute & 0x0Fu];
+    const Byte colours[2] = {background, foreground};
+    // Eight pixels at a time: background, with the foreground where the font's bits are set.
+    const std::uint64_t background8 = background * kEveryByte;
+    const std::uint64_t difference8 = Byte(background ^ foreground) * kEveryByte;
     const unsigned foreground_mask = (blink_hides && (attribute & 0x80u)) ? 0u : 0xFFu;
-    const bool ninth_repeats = line_graphics && code >= 0xC0 && code <= 0xDF;
+    const unsigned ninth_mask = (line_graphics && code >= 0xC0 && code <= 0xDF) ? 1u : 0u;
     const bool cursor_here = cursor_on && cell == cursor_cell;
     const Byte* glyph = font + std::size_t{code} * kCharacterSlotBytes;
     Byte* origin = out.pixels.data() + (cell / kTextColumns) * kCharacterHeight * kTextPictureWidth +
                    (cell % kTextColumns) * kCellWidth;
     for (unsigned y = 0; y < kCharacterHeight; ++y) {
       const unsigned font_bits = glyph[y] & foreground_mask;
-      // Nine dots, bit 8 the leftmost; the cursor covers the eight font columns.
-      unsigned bits = font_bits << 1 | (ninth_repeats ? font_bits & 1u : 0u);
-      if (cursor_here && y >= first_cursor_line && y <= last_cursor_line) bits |= 0x1FEu;
+      // The cursor covers the eight font columns; the ninth repeats the eighth, or not.
+      const bool cursor_line = cursor_here && y >= first_cursor_line && y <= last_cursor_line;
+      const unsigned bits = cursor_line ? 0xFFu : font_bits;
+      std::uint64_t mask;
+      std::memcpy(&mask, kByteMasks[bits].data(), sizeof mask);
+      const std::uint64_t pixels = background8 ^ (difference8 & mask);
       Byte* row = origin + y * kTextPictureWidth;
-      for (int x = 0; x < kCellWidth; ++x) row[x] = colours[(bits >> (8 - x)) & 1u];
+      std::memcpy(row, &pixels, sizeof pixels);
+      row[8] = colours[font_bits & ninth_mask];
     }
   }
 }
@@ -92,6 +110,8 @@ const Byte* ScanOutInPlace(const Machine& machine) {
   return machine.video_mode() == kMode13h ? machine.video_window() : nullptr;
 }
 
-bool ScanOutFollowsTime(const Machine& machine) { return machine.video_mode() != kMode13h; }
+std::uint64_t ScanOutPhase(const Machine& machine, std::uint64_t frame) {
+  return machine.video_mode() == kModeText ? (frame >> 3) & 3u : 0;  // frame counter bits 3 and 4
+}
 
 }  // namespace platform

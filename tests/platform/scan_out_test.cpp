@@ -165,6 +165,20 @@ TEST(ScanOutText, ShowsTheActivePageThroughThePaletteRegisters) {
   EXPECT_EQ(Pixel(Scan(pc, 0), 0, 0), 0xEA);
 }
 
+TEST(ScanOutTracker, TextScreenIsScannedAgainWhenItsPhaseOrTheMachineChanges) {
+  TestMachine pc;
+  platform::ScanOutTracker tracker;
+  EXPECT_TRUE(tracker.update(pc.machine(), 0).any());
+  for (std::uint64_t frame = 1; frame < 8; ++frame) EXPECT_FALSE(tracker.update(pc.machine(), frame).any()) << frame;
+  // The cursor at (0,0) comes on: scan lines 13-14 of its eight font columns.
+  EXPECT_EQ(tracker.update(pc.machine(), 8).pixels, (platform::PixelRect{0, 13, 8, 2}));
+  EXPECT_FALSE(tracker.update(pc.machine(), 9).any());
+  platform::ConsoleWrite("A");
+  const platform::ScreenChange change = tracker.update(pc.machine(), 10);
+  EXPECT_TRUE(change.any());
+  EXPECT_EQ(tracker.picture(), Scan(pc, 10));
+}
+
 TEST(ScanOutMode13h, CopiesTheScreenBytesAndTheDac) {
   TestMachine pc;
   ScreenPicture p = Scan(pc, 0);  // a text picture first: the storage is reused
