@@ -67,7 +67,7 @@ class Host {
 enum class Adapter { Vga, Ega, None };
 
 struct MachineConfig {
-  Byte initial_video_mode = 0x03;      // the mode the PC is in when the program starts
+  Byte initial_video_mode = kModeText; // the mode the PC is in when the program starts
   Adapter adapter = Adapter::Vga;
   bool graphics_driver_present = true; // the graphics system finds its driver file
   Byte model_byte = 0xFC;              // F000:FFFE; FCh is the AT class, 286 and 386 machines
