@@ -1,5 +1,6 @@
-// The show's recording, pinned: each frame's delay, rectangle, colours and pixels. A
-// change in how frames are found or encoded must leave these exactly as they are.
+// The show's captures: its recording pinned (each frame's delay, rectangle, colours and
+// pixels; a change in how frames are found or encoded must leave these exactly as they
+// are), and the snapshots of its last picture and of the screen it ends on.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,12 +11,16 @@
 
 #include "capture_files.h"
 #include "demo/frame.h"
+#include "platform/capture/dac.h"
 #include "platform/host/run_program.h"
+#include "platform/machine.h"
+#include "platform/scan_out.h"
 
 namespace {
 
 using testing_support::CaptureDir;
 using testing_support::DelayCs;
+using testing_support::ReadIndexedPng;
 using testing_support::SlurpGif;
 
 // FNV-1a, 64 bits.
@@ -103,6 +108,50 @@ TEST_P(ShowRecordingTest, FramesAndDelaysStayAsPinned) {
   EXPECT_EQ(file.value(), pinned.file_digest) << std::hex << file.value();
   EXPECT_EQ(delays.value(), pinned.delays) << std::hex << delays.value();
   EXPECT_EQ(frames.value(), pinned.frames_digest) << std::hex << frames.value();
+}
+
+using ShowSnapshotTest = CaptureDir;
+
+// close.png is the last picture of the show, end.png the screen the show ends on: the text
+// screen, at its size and with the text mode's colours.
+TEST_F(ShowSnapshotTest, EndIsTheTextScreenAfterTheClose) {
+  std::vector<std::string> words{"demo", "--headless", "--keys", "auto", "--snapshot", path("snap")};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  int code = platform::RunProgram(platform::ProgramInfo{"demo", "the show", ""}, static_cast<int>(words.size()),
+                                  argv.data(), demo::Main);
+  ::testing::internal::GetCapturedStdout();
+  std::string errors = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_NE(errors.find("the last is " + path("snap/end.png")), std::string::npos) << errors;
+
+  platform::Machine text_machine;
+  platform::Registers regs;
+  regs.ax = 0x0003;
+  text_machine.interrupt(0x10, regs);
+  platform::ScreenPicture text;
+  platform::ScanOut(text_machine, 0, text);
+
+  auto close = ReadIndexedPng(path("snap/close.png"));
+  auto end = ReadIndexedPng(path("snap/end.png"));
+  EXPECT_EQ(close.width, 320);
+  EXPECT_EQ(close.height, 200);
+  EXPECT_EQ(end.width, text.width);
+  EXPECT_EQ(end.height, text.height);
+  for (const auto* image : {&close, &end}) {
+    EXPECT_EQ(image->colour_type, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(image->bit_depth, 8);
+    EXPECT_EQ(image->palette.size(), 256u);
+  }
+  ASSERT_EQ(end.palette.size(), 256u);
+  for (std::size_t i = 0; i < 256; ++i) {
+    EXPECT_EQ(end.palette[i].red, platform::Dac6To8(text.palette[i].r)) << i;
+    EXPECT_EQ(end.palette[i].green, platform::Dac6To8(text.palette[i].g)) << i;
+    EXPECT_EQ(end.palette[i].blue, platform::Dac6To8(text.palette[i].b)) << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Show, ShowRecordingTest,
