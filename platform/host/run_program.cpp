@@ -149,7 +149,7 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
   std::unique_ptr<GifOutput> recording;
   if (!options->record_path.empty()) {
     try {
-      recorder = std::make_unique<GifRecorder>(options->record_path, 0);
+      recorder = std::make_unique<GifRecorder>(options->record_path, 0, kRecordingWidth, kRecordingHeight);
     } catch (const std::exception& e) {
       std::cerr << info.name << ": " << e.what() << "\n";
       return kExitFailure;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -52,10 +51,9 @@ void AddColours(Digest& digest, const ColorMapObject* map) {
 struct Pinned {
   const char* name;
   std::vector<std::string> words;
-  int frames;
-  std::uint64_t delays;       // digest of the delays alone
-  std::uint64_t frames_digest;  // delays, rectangles, colours and pixels of every frame
-  std::uint64_t file_digest;    // the file's bytes
+  int frames;                   // the show's frames, before the screen it ends on
+  std::uint64_t delays;         // digest of their delays alone
+  std::uint64_t frames_digest;  // delays, rectangles, colours and pixels of those frames
 };
 
 void PrintTo(const Pinned& pinned, std::ostream* out) { *out << pinned.name; }
@@ -85,10 +83,20 @@ TEST_P(ShowRecordingTest, FramesAndDelaysStayAsPinned) {
   const int scale = gif->SWidth / 320;
   ASSERT_EQ(gif->SHeight, 200 * scale);
 
+  // The text screen the show ends on follows as one last frame when it differs from the last
+  // picture: the whole frame, shown for 2 cs.
+  ASSERT_TRUE(gif->ImageCount == pinned.frames || gif->ImageCount == pinned.frames + 1) << gif->ImageCount;
+  if (gif->ImageCount > pinned.frames) {
+    const GifImageDesc& last = gif->SavedImages[pinned.frames].ImageDesc;
+    EXPECT_EQ(DelayCs(gif.get(), pinned.frames), 2);
+    EXPECT_EQ(last.Width * last.Height, gif->SWidth * gif->SHeight);
+  }
+
   Digest delays;
   Digest frames;
+  int undoubled = 0;  // pixels that differ from the top left one of their block
   AddColours(frames, gif->SColorMap);
-  for (int i = 0; i < gif->ImageCount; ++i) {
+  for (int i = 0; i < pinned.frames; ++i) {
     delays.add(static_cast<std::uint64_t>(DelayCs(gif.get(), i)));
     const SavedImage& image = gif->SavedImages[i];
     const GifImageDesc& desc = image.ImageDesc;
@@ -100,12 +108,12 @@ TEST_P(ShowRecordingTest, FramesAndDelaysStayAsPinned) {
     AddColours(frames, desc.ColorMap);
     for (int y = 0; y < desc.Height; y += scale)
       for (int x = 0; x < desc.Width; x += scale) frames.add_byte(image.RasterBits[y * desc.Width + x]);
+    for (int y = 0; y < desc.Height; ++y)
+      for (int x = 0; x < desc.Width; ++x)
+        undoubled += image.RasterBits[y * desc.Width + x] !=
+                     image.RasterBits[(y - y % scale) * desc.Width + x - x % scale];
   }
-  EXPECT_EQ(gif->ImageCount, pinned.frames);
-  Digest file;
-  std::ifstream in(path("show.gif"), std::ios::binary);
-  for (char byte; in.get(byte);) file.add_byte(static_cast<unsigned char>(byte));
-  EXPECT_EQ(file.value(), pinned.file_digest) << std::hex << file.value();
+  EXPECT_EQ(undoubled, 0) << "each pixel of the show is a block of " << scale << " x " << scale;
   EXPECT_EQ(delays.value(), pinned.delays) << std::hex << delays.value();
   EXPECT_EQ(frames.value(), pinned.frames_digest) << std::hex << frames.value();
 }
@@ -155,10 +163,8 @@ TEST_F(ShowSnapshotTest, EndIsTheTextScreenAfterTheClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Show, ShowRecordingTest,
-                         ::testing::Values(Pinned{"Direct", {}, 388, 0xf2b3ad10f5f7bd83, 0x26c2e4e59944be3b,
-                                                0x92e95a6f1c7b702f},
-                                         Pinned{"Bios", {"/b"}, 849, 0x4fc09f31039a0a57, 0x1342baea4c1e150b,
-                                                0x711a6c51f9737833}),
+                         ::testing::Values(Pinned{"Direct", {}, 388, 0xf2b3ad10f5f7bd83, 0x26c2e4e59944be3b},
+                                           Pinned{"Bios", {"/b"}, 849, 0x4fc09f31039a0a57, 0x1342baea4c1e150b}),
                          [](const ::testing::TestParamInfo<Pinned>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -34,15 +34,17 @@ class GifRecorder {
   ~GifRecorder();
 
   // The frame that a retrace at machine time `time_ns` shows: `pixels` (width * height
-  // palette indices) and the DAC. Recorded when it differs from the last one recorded.
-  // Throws std::runtime_error when the file cannot be written.
-  void add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette);
+  // palette indices) and the DAC. Recorded, and true returned, when it differs from the
+  // last one recorded. Throws std::runtime_error when the file cannot be written.
+  bool add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette);
   // The same, told where the frame differs: `changed` holds every pixel of `pixels` that
   // differs from the frame given before. Only that part is compared and copied.
-  void add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette, const PixelRect& changed);
+  bool add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette, const PixelRect& changed);
 
   // Ends the last frame at `end_ns` and puts the file in place. `pixels` and `palette`
-  // are the screen at the end, the single frame of a run that had no retrace.
+  // are the screen at the end: the last frame when it differs from the one before (shown
+  // for at least 2 cs, so the file may last that much longer), the single frame of a run
+  // that had no retrace.
   void finish(std::uint64_t end_ns, const Byte* pixels, const Palette& palette);
 
   const std::string& path() const { return path_; }
