@@ -169,11 +169,16 @@ void GifRecorder::write_image(const PixelRect& rect, std::uint64_t delay_cs) {
   if (EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, local ? map.map : nullptr) ==
       GIF_ERROR)
     fail("a frame", gif_->Error);
-  for (int y = rect.y; y < rect.y + rect.height; ++y) {
-    Byte* row = shown_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                static_cast<std::size_t>(rect.x);
-    if (EGifPutLine(gif_, row, rect.width) == GIF_ERROR) fail("a frame", gif_->Error);
+  // giflib has written the code size; the compressed data goes in as ready sub-blocks.
+  encoded_.clear();
+  lzw_.encode(shown_.data() + static_cast<std::size_t>(rect.y) * static_cast<std::size_t>(width_) +
+                  static_cast<std::size_t>(rect.x),
+              rect.width, rect.height, static_cast<std::size_t>(width_), encoded_);
+  for (std::size_t at = 0; at < encoded_.size(); at += std::size_t{encoded_[at]} + 1) {
+    if ((at == 0 ? EGifPutCode(gif_, 8, encoded_.data()) : EGifPutCodeNext(gif_, encoded_.data() + at)) == GIF_ERROR)
+      fail("a frame", gif_->Error);
   }
+  if (EGifPutCodeNext(gif_, nullptr) == GIF_ERROR) fail("a frame", gif_->Error);
   ++frames_written_;
   total_delay_cs_ += delay_cs;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture/gif_lzw.h"
 #include "platform/frame_diff.h"
 #include "platform/types.h"
 #include "platform/video_data.h"
@@ -73,6 +74,8 @@ class GifRecorder {
   Palette palette_{};              // the last frame's palette
   PixelRect pending_;              // the part of shown_ still to be written
   std::uint64_t pending_start_cs_ = 0;  // when the pending frame began to show
+  GifLzwEncoder lzw_;
+  std::vector<Byte> encoded_;      // a frame's compressed data
   int frames_written_ = 0;
   std::uint64_t total_delay_cs_ = 0;
 };
