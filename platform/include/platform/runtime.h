@@ -37,6 +37,7 @@ void Intr(Byte number, Registers& regs);
 inline Byte* VideoMemory() { return CurrentMachine().video_window(); }
 inline void ChargeVideoWrites(std::uint64_t count) { CurrentMachine().charge_video_writes(count); }
 inline void ChargeVideoReads(std::uint64_t count) { CurrentMachine().charge_video_reads(count); }
+inline bool ChargeVideoWritesAhead(std::uint64_t count) { return CurrentMachine().charge_video_writes_ahead(count); }
 inline std::uint64_t VideoWritesBeforeEvent() { return CurrentMachine().video_writes_before_event(); }
 
 // A byte of memory by segment and offset (the BIOS model byte is at F000:FFFE).
