@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <string>
 
 namespace platform {
 
@@ -80,7 +81,7 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
     if (auto pos = name.find('*'); pos != std::string_view::npos && pos > 0) {
       std::string_view digits = name.substr(pos + 1);
       auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-      if (ec != std::errc{} || end != digits.data() + digits.size() || count == 0 || count > 100000) {
+      if (ec != std::errc{} || end != digits.data() + digits.size() || count == 0 || count > kMaxScriptedKeys) {
         error = "bad repeat count in key '" + std::string(item) + "'";
         return std::nullopt;
       }
@@ -95,6 +96,10 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
       key.key = *stroke;
     } else {
       error = "unknown key '" + std::string(name) + "'";
+      return std::nullopt;
+    }
+    if (count > kMaxScriptedKeys - script.keys.size()) {
+      error = "the script asks for more than " + std::to_string(kMaxScriptedKeys) + " presses";
       return std::nullopt;
     }
     script.keys.insert(script.keys.end(), count, key);

@@ -110,6 +110,7 @@ void Machine::poll_until_next_event() {
   key_polls_ += polls;
   advance_ns(polls * poll_ns);
 }
+bool Machine::in_key_wait() const { return poll_streak_ >= kKeyWaitPolls; }
 
 void Machine::check_ctrl_break() {
   if (!ctrl_break_) return;
@@ -157,6 +158,7 @@ void Machine::seed_random() {
 // --- console
 
 void Machine::console_write(std::string_view text) {
+  ++screen_changes_;
   check_ctrl_break();
   if (!console_failed() && !console_->write(text, console_error_) && console_error_.empty())
     console_error_ = "write failed";

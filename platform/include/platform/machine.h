@@ -92,7 +92,11 @@ class Machine {
   void attach_host(Host* host);
 
   // --- memory
-  Byte* video_window() { return video_memory_.data(); }
+  // Handing out the writable window counts as a change of the screen (see screen_changes).
+  Byte* video_window() {
+    ++screen_changes_;
+    return video_memory_.data();
+  }
   const Byte* video_window() const { return video_memory_.data(); }
   // A byte of the PC's address space: the A000h window and the BIOS ROM at F000h.
   Byte peek(Word segment, Word offset) const;
@@ -123,6 +127,7 @@ class Machine {
   void wait_ms(Word ms);
   // Charges for direct video memory access; a pixel loop calls these once per run.
   void charge_video_writes(std::uint64_t count) {
+    ++screen_changes_;
     poll_streak_ = 0;
     advance_ns(count * config_.pace.video_write_ns);
   }
@@ -152,6 +157,11 @@ class Machine {
   void request_stop() { stop_requested_.store(true, std::memory_order_relaxed); }
   bool stop_requested() const { return stop_requested_.load(std::memory_order_relaxed); }
 
+  // Counts what may have changed the screen since the machine was made: writable access to
+  // video memory and charges for writes to it, interrupts and console output. While it
+  // stands still the screen's contents do too, so a retrace can skip comparing them.
+  std::uint64_t screen_changes() const { return screen_changes_; }
+
   // --- keyboard
   static constexpr std::size_t kKeyBufferCapacity = 15;  // the BIOS's 16-word ring holds 15
   // Puts a key into the BIOS buffer; false (and the key dropped) when the buffer is full.
@@ -162,6 +172,9 @@ class Machine {
   Byte next_key();     // waits for a key
   int key_waits() const { return key_waits_; }
   std::uint64_t key_polls() const { return key_polls_; }  // polls charged so far
+  // The program is in a key wait: it has polled an empty keyboard long enough, and done
+  // nothing else since.
+  bool in_key_wait() const;
 
   // --- random generator
   Word random_below(Word n);
@@ -228,6 +241,7 @@ class Machine {
   Host* host_ = nullptr;
 
   std::array<Byte, kVideoWindowBytes> video_memory_{};
+  std::uint64_t screen_changes_ = 0;
   Palette palette_{};
   Byte video_mode_ = 0x03;
   std::array<Cursor, 8> cursors_{};
