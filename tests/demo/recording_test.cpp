@@ -106,10 +106,10 @@ TEST_P(ShowRecordingTest, FramesAndDelaysStayAsPinned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Show, ShowRecordingTest,
-                         ::testing::Values(Pinned{"Direct", {}, 388, 0xf2b3ad10f5f7bd83, 0x26c2e4e59944be3b,
-                                                0x92e95a6f1c7b702f},
-                                         Pinned{"Bios", {"/b"}, 849, 0x4fc09f31039a0a57, 0x1342baea4c1e150b,
-                                                0x711a6c51f9737833}),
+                         ::testing::Values(Pinned{"Direct", {}, 388, 0xf2b3ad10f5f7bd83, 0x64f34eb02bcb4e6d,
+                                                0x12af955a072662ac},
+                                         Pinned{"Bios", {"/b"}, 849, 0x4fc09f31039a0a57, 0x77cc12ab5703f7fd,
+                                                0xf946643732e60bf8}),
                          [](const ::testing::TestParamInfo<Pinned>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "capture_files.h"
 #include "platform/host/run_program.h"
@@ -118,6 +124,59 @@ TEST_F(RecordRunTest, ARecordingThatCannotBeWrittenStopsTheRunAtStart) {
   EXPECT_NE(errors_.find("tiny: cannot write " + path("missing/run.gif") + ": No such file or directory"),
             std::string::npos)
       << errors_;
+}
+
+std::string Contents(const std::string& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
+
+// What is at a name that is not a regular file stays there: it is never swapped for the
+// recording, and the run stops before the show.
+TEST_F(RecordRunTest, ATargetThatIsNotARegularFileIsRefusedAtStart) {
+  WriteFile(path("victim.txt"), "keep");
+  std::filesystem::create_symlink(path("victim.txt"), path("link.gif"));
+  std::filesystem::create_symlink(path("nowhere.txt"), path("dangling.gif"));
+  ASSERT_EQ(mkfifo(path("fifo.gif").c_str(), 0666), 0);
+  for (const char* name : {"link.gif", "dangling.gif", "fifo.gif"}) {
+    const auto before = std::filesystem::symlink_status(path(name)).type();
+    EXPECT_EQ(Run({"--headless", "--record", path(name)}), platform::kExitFailure) << name;
+    EXPECT_FALSE(program_ran) << name;
+    EXPECT_NE(errors_.find("tiny: cannot write " + path(name) + ": not a regular file"), std::string::npos)
+        << errors_;
+    EXPECT_EQ(std::filesystem::symlink_status(path(name)).type(), before) << name;
+  }
+  EXPECT_EQ(Contents(path("victim.txt")), "keep");
+  EXPECT_EQ(files(), (std::vector<std::string>{"dangling.gif", "fifo.gif", "link.gif", "victim.txt"}));
+}
+
+// A link planted where a temporary file might go is never followed: temporary files are
+// new files under names nobody can guess, and they get the permissions of any new file.
+TEST_F(RecordRunTest, TemporaryFilesFollowNoPlantedLink) {
+  WriteFile(path("victim.txt"), "keep");
+  std::filesystem::create_directories(path("shots"));
+  std::filesystem::create_directories(path("snaps"));
+  for (const std::string& planted :
+       {path("run.gif.part"), path("snaps/close.png.part"), path("snaps/t-000000ms.png.part"),
+        path("shots/.tiny-screenshot-" + std::to_string(getpid()) + ".png.part")})
+    std::filesystem::create_symlink(path("victim.txt"), planted);
+  const mode_t old_mask = umask(027);
+  const int code = Run({"--headless", "--record", path("run.gif"), "--snapshot-at", "0ms", "--snapshot",
+                        path("snaps")});
+  const int screenshots = Run({"--headless", "--capture-dir", path("shots"), "--snapshot-at", "0ms", "--screenshots"});
+  umask(old_mask);
+  EXPECT_EQ(code, 0) << errors_;
+  EXPECT_EQ(screenshots, 0) << errors_;
+  EXPECT_EQ(Contents(path("victim.txt")), "keep");
+  EXPECT_TRUE(SlurpGif(path("run.gif")));
+  for (const char* made : {"run.gif", "snaps/t-000000ms.png", "shots/tiny-0001.png"}) {
+    struct stat made_stat{};
+    ASSERT_EQ(lstat(path(made).c_str(), &made_stat), 0) << made;
+    EXPECT_TRUE(S_ISREG(made_stat.st_mode)) << made;
+    EXPECT_EQ(made_stat.st_mode & 0777, 0640u) << made;
+  }
 }
 
 TEST_F(RecordRunTest, ScreenshotsSavesNumberedPairsIntoTheCaptureDirectory) {
