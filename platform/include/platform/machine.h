@@ -128,8 +128,8 @@ class Machine {
   Byte active_page() const { return bios_data_[kBdaActivePage]; }
 
   // --- text mode (03h): its buffer, the character generator, and the registers of the
-  // attribute and CRT controllers that decide what the monitor shows
-  // Like video_window(), writable access and register writes count as screen changes.
+  // attribute and CRT controllers that decide what the monitor shows. As with
+  // video_window(), writable access and register writes count as screen changes.
   Byte* text_memory() {
     ++screen_changes_;
     return text_memory_.data();
