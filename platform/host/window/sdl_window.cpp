@@ -10,6 +10,9 @@
 #include <vector>
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "platform/capture/dac.h"
 #include "platform/host/key_mapping.h"
@@ -72,6 +75,7 @@ class SdlWindow final : public WindowDisplay {
   ~SdlWindow() override {
     // A lost display takes the window with it; asking the library to close it would only
     // talk to a dead connection.
+    if (wake_fd_ >= 0) close(wake_fd_);
     if (X11DisplayLost()) return;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -80,7 +84,15 @@ class SdlWindow final : public WindowDisplay {
   }
 
   bool open(std::string& why_not);
+  // The program's thread wakes the window through a descriptor of its own when the window
+  // sleeps on the X connection, so that it never calls into the X library: that thread
+  // would meet a broken connection in Xlib's handlers, which end the process.
   void wake() override {
+    if (x_fd_ >= 0) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t n = write(wake_fd_, &one, sizeof one);
+      return;
+    }
     SDL_Event event{};
     event.type = wake_event_;
     SDL_PushEvent(&event);
@@ -90,6 +102,7 @@ class SdlWindow final : public WindowDisplay {
  private:
   // What a pass of events leaves for the loop to do.
   enum class Next { Go, Close };
+  bool wait_for_events(int timeout_ms, SDL_Event& event);
   Next handle(const SDL_Event& event, WindowControls& controls);
   void set_mouse(WindowControls& controls);
   void upload();
@@ -101,6 +114,8 @@ class SdlWindow final : public WindowDisplay {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   Uint32 wake_event_ = 0;
+  int x_fd_ = -1;    // the X connection, when the window is an X window
+  int wake_fd_ = -1; // an event counter that the program's thread adds to
 
   SDL_Texture* texture_ = nullptr;  // the picture at its own size, in colour
   WindowFrame incoming_;            // the frame just taken
@@ -161,7 +176,10 @@ bool SdlWindow::open(std::string& why_not) {
     return false;
   }
   // After the renderer: making one may remake the window.
-  WatchX11DisplayLoss(window_);
+  if (WatchX11DisplayLoss(window_)) {
+    wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_fd_ >= 0) x_fd_ = X11ConnectionFd(window_);
+  }
   // The program's pointer is hidden until its mouse driver shows it.
   SDL_ShowCursor(SDL_DISABLE);
   present();
@@ -178,10 +196,8 @@ std::string SdlWindow::run(WindowControls& controls) {
       timeout_ms = static_cast<int>(std::max<std::int64_t>(0, (next_present_ns - WallNowNs() + 999'999) / 1'000'000));
     SDL_Event event;
     Next next = Next::Go;
-    if (SDL_WaitEventTimeout(&event, timeout_ms)) {
-      next = handle(event, controls);
-      while (next == Next::Go && SDL_PollEvent(&event)) next = handle(event, controls);
-    }
+    if (wait_for_events(timeout_ms, event)) next = handle(event, controls);
+    while (next == Next::Go && SDL_PollEvent(&event)) next = handle(event, controls);
     if (X11DisplayLost()) return "the connection to the display was lost, or the window destroyed";
     if (next == Next::Close) return {};
 
@@ -205,6 +221,20 @@ std::string SdlWindow::run(WindowControls& controls) {
       }
     }
   }
+}
+
+// Sleeps until an event or a wake, at most `timeout_ms`. True when `event` holds one.
+bool SdlWindow::wait_for_events(int timeout_ms, SDL_Event& event) {
+  if (x_fd_ < 0) return SDL_WaitEventTimeout(&event, timeout_ms) != 0;
+  // Events that Xlib has already read are no longer on the connection: take them first.
+  SDL_PumpEvents();
+  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    pollfd fds[] = {{x_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    poll(fds, 2, timeout_ms);
+  }
+  std::uint64_t wakes = 0;
+  if (read(wake_fd_, &wakes, sizeof wakes) == static_cast<ssize_t>(sizeof wakes)) frame_waiting_ = true;
+  return false;
 }
 
 SdlWindow::Next SdlWindow::handle(const SDL_Event& event, WindowControls& controls) {
