@@ -1,5 +1,5 @@
-// What a recording costs: the show played headless with its keys pressed automatically,
-// plain and with --record's outputs (the retrace sink, the GIF laid out at 640x400), on
+// What a recording costs: the show played headless at the 386's pace with its keys pressed
+// automatically (as `demo --headless --keys auto [/b]`), plain and with --record's outputs (the retrace sink, the GIF laid out at 640x400), on
 // both pixel paths. The ratio of the two is the cost of recording.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,7 @@ namespace {
 // One whole show, as RunProgram runs it headless; recorded into `gif_path` unless empty.
 void PlayShow(bool bios, const std::string& gif_path) {
   platform::MachineConfig config;
+  config.pace = platform::kSpeed386;  // the command line's default
   config.command_line = bios ? "/b" : "";
   platform::Machine machine(config);
   platform::RetraceSink sink;
