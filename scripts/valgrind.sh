@@ -11,8 +11,9 @@ cmake --preset default -B "$dir" -DLUMARC_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" -j "$jobs"
 
 # Status 99 is memcheck's, apart from every status that the programs give. scripts/valgrind.supp
-# names the reports about libraries outside the project that are left alone.
-options=(--error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
+# names the reports about libraries outside the project that are left alone; their names
+# stay known after they are unloaded, so that the suppressions can match them.
+options=(--error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite --keep-debuginfo=yes
          --suppressions="$PWD/scripts/valgrind.supp")
 # The command-line tests start the programs: memcheck follows them, but not the system's
 # own tools (the shell's grep, Xvfb).
