@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, when any is missing.
+# With "web", those of the web page too: its build and its test in a browser.
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-dev
           libgtest-dev libbenchmark-dev libpng-dev libgif-dev libsdl2-dev
           xvfb xauth libx11-dev)
+if [ "${1:-}" = web ]; then
+  packages+=(emscripten nodejs npm chromium python3)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
