@@ -207,11 +207,17 @@
     return run && run.module && !run.ended && event.target.tagName !== 'SELECT';
   }
 
+  // The key's code where web_key_down and web_key_up read it. Not through ccall: that
+  // would take the sleeping program's call for its own.
+  function passCode(module, code) {
+    module.stringToUTF8(code, module._web_key_code(), 32);
+  }
+
   window.addEventListener('keydown', event => {
     if (event.code in shiftHeld) shiftHeld[event.code] = true;
     if (!forThePc(event)) return;
-    const result = run.module.ccall('web_key_down', 'number', ['string', 'number', 'number'],
-                                    [event.code, modifierBits(event), event.repeat ? 1 : 0]);
+    passCode(run.module, event.code);
+    const result = run.module._web_key_down(modifierBits(event), event.repeat ? 1 : 0);
     if (result === KEY_NOT_FOR_THE_PC) return;
     event.preventDefault();
     if (result === KEY_TOGGLE_FULLSCREEN) toggleFullscreen();
@@ -222,7 +228,8 @@
   window.addEventListener('keyup', event => {
     if (event.code in shiftHeld) shiftHeld[event.code] = false;
     if (!forThePc(event)) return;
-    run.module.ccall('web_key_up', null, ['string', 'number'], [event.code, modifierBits(event)]);
+    passCode(run.module, event.code);
+    run.module._web_key_up(modifierBits(event));
   });
 
   function pointer(event) {

@@ -363,12 +363,19 @@ using platform::page_run;
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int web_key_down(const char* code, int modifiers, int repeat) {
-  return page_run ? page_run->key_down(code, modifiers, repeat != 0) : 0;
+// The page writes a key's KeyboardEvent.code here before web_key_down or web_key_up: a
+// call while the program sleeps must not take room on its stack, as a passed string does.
+EMSCRIPTEN_KEEPALIVE char* web_key_code() {
+  static char code[32];
+  return code;
 }
 
-EMSCRIPTEN_KEEPALIVE void web_key_up(const char* code, int modifiers) {
-  if (page_run) page_run->key_up(code, modifiers);
+EMSCRIPTEN_KEEPALIVE int web_key_down(int modifiers, int repeat) {
+  return page_run ? page_run->key_down(web_key_code(), modifiers, repeat != 0) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_key_up(int modifiers) {
+  if (page_run) page_run->key_up(web_key_code(), modifiers);
 }
 
 // The pointer at (x, y) of a picture `width` by `height`, its buttons as bits (left 1, right 2,
