@@ -7,7 +7,9 @@ packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-dev
           libgtest-dev libbenchmark-dev libpng-dev libgif-dev libsdl2-dev
           xvfb xauth libx11-dev)
 if [ "${1:-}" = web ]; then
-  packages+=(emscripten nodejs npm chromium python3)
+  packages+=(emscripten nodejs chromium python3)
+  # Some node packages bring npm along; Debian's own needs its npm package.
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()

@@ -29,14 +29,15 @@ case "${1:-}" in
     ;;
   test)
     build
-    native=${LUMARC_NATIVE_BUILD:-build/default}
+    native=$(realpath -m "${LUMARC_NATIVE_BUILD:-build/default}")
     if [ ! -x "${native}/demo/demo" ] || [ ! -x "${native}/palview/palview" ]; then
       cmake --preset default -B "${native}" >/dev/null
       cmake --build "${native}" --target demo palview
     fi
+    page=$(realpath "${page_dir}")
     cd tests/web
     npm ci --no-audit --no-fund
-    LUMARC_PAGE_DIR="$OLDPWD/${page_dir}" LUMARC_NATIVE_BUILD="$OLDPWD/${native}" node --test
+    LUMARC_PAGE_DIR="${page}" LUMARC_NATIVE_BUILD="${native}" node --test
     ;;
   *)
     echo "usage: bash scripts/web.sh build|serve|test" >&2

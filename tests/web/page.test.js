@@ -230,6 +230,26 @@ test('a word that the command line rejects ends the run with the usage status', 
   }
 });
 
+test("pause holds the machine's clock until resumed", { timeout: 30000 }, async () => {
+  const { page } = await openPage(`${pageBase}?program=demo&speed=max`);
+  try {
+    await page.waitForFunction(() => window.lumarcState() && window.lumarcState().timeNs > 200e6);
+    await page.click('#pause');
+    await sleep(100);
+    const paused = await readState(page);
+    await sleep(400);
+    const still = await readState(page);
+    assert.ok(paused.paused);
+    assert.equal(still.timeNs, paused.timeNs);
+    assert.equal(await page.textContent('#pause'), 'Resume');
+    await page.click('#pause');
+    await page.waitForFunction(at => window.lumarcState().timeNs > at + 200e6, paused.timeNs);
+    assert.equal((await readState(page)).paused, false);
+  } finally {
+    await page.close();
+  }
+});
+
 test('the module holding both programs is under 300 KB', t => {
   const size = fs.statSync(path.join(pageDir, 'programs.wasm')).size;
   t.diagnostic(`programs.wasm: ${size} bytes`);
