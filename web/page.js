@@ -262,8 +262,8 @@
   button('fullscreen', toggleFullscreen);
   programChoice.addEventListener('change', chooseFromControls);
   speedChoice.addEventListener('change', chooseFromControls);
-  window.addEventListener('resize', layout);
-  document.addEventListener('fullscreenchange', layout);
+  // The screen box changes with the window, fullscreen and the status line's height.
+  new ResizeObserver(layout).observe(screenBox);
 
   // For tests: the machine's screen now (palette indices, and the DAC's 256 colours as
   // 6-bit red, green, blue), its time, its key waits, and what the page has drawn.
