@@ -1,26 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need, when any is missing.
-# With "web", those of the web page too: its build and its test in a browser.
+# Installs the Debian packages that building and playing need (with --tests, also what the
+# test suite needs; with --web, what the web page's build and test need), when any is
+# missing; does nothing when everything is found already.
+# Usage: install-deps.sh [--tests|--web]
 set -euo pipefail
+source "$(dirname "$0")/deps.sh"
 
-packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-dev
-          libgtest-dev libbenchmark-dev libpng-dev libgif-dev libsdl2-dev
-          xvfb xauth libx11-dev)
-if [ "${1:-}" = web ]; then
-  packages+=(emscripten nodejs chromium python3)
-  # Some node packages bring npm along; Debian's own needs its npm package.
-  command -v npm >/dev/null || packages+=(npm)
-fi
+needs=("${LUMARC_BUILD_NEEDS[@]}")
+case ${1:-} in
+  --tests) needs+=("${LUMARC_TEST_NEEDS[@]}") ;;
+  --web) needs+=("${LUMARC_WEB_NEEDS[@]}") ;;
+  "") ;;
+  *)
+    echo "Usage: $0 [--tests|--web]" >&2
+    exit 2
+    ;;
+esac
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
+mapfile -t missing < <(missing_packages "${needs[@]}")
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  have_command sudo && sudo=(sudo)
+fi
+if ! have_command apt-get || { [ "$(id -u)" -ne 0 ] && [ ${#sudo[@]} -eq 0 ]; }; then
+  echo "Missing, and cannot install here: please install the packages ${missing[*]} (Debian names)" >&2
+  exit 1
+fi
+
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 page_dir=build/web/web
 
 build() {
-  bash scripts/install-deps.sh web
+  bash scripts/install-deps.sh --web
   cmake --preset web >/dev/null
   cmake --build --preset web
 }

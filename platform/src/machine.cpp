@@ -44,9 +44,13 @@ void Machine::schedule_next_event() {
 
 void Machine::service_events() {
   if (stop_requested()) end_program(255);
-  while (now_ns_ >= RetraceTimeNs(retraces_ + 1)) {
-    ++retraces_;
-    if (host_) host_->on_retrace(*this);
+  if (host_wants_retraces()) {
+    while (now_ns_ >= RetraceTimeNs(retraces_ + 1)) {
+      ++retraces_;
+      host_->on_retrace(*this);
+    }
+  } else {
+    retraces_ = RetracesBy(now_ns_);
   }
   while (host_ && now_ns_ >= host_wake_ns_) host_wake_ns_ = host_->on_time(*this);
   if (stop_requested()) end_program(255);
@@ -78,6 +82,9 @@ bool Machine::key_waiting() {
   bool waiting = scan_code_pending_ || key_count_ > 0;
   if (waiting) {
     reset_poll_streak();
+  } else if (poll_streak_ == kKeyWaitPolls && config_.jump_key_waits && config_.pace.key_poll_ns > 0) {
+    poll_until_next_event();
+    return key_count_ > 0;
   } else if (poll_streak_ < kKeyWaitPolls && ++poll_streak_ == kKeyWaitPolls) {
     ++key_waits_;
     if (host_) {
@@ -86,8 +93,22 @@ bool Machine::key_waiting() {
       schedule_next_event();
     }
   }
+  ++key_polls_;
   advance_ns(config_.pace.key_poll_ns);
   return waiting || key_count_ > 0;
+}
+
+// In a key wait nothing but an event can bring a key: the polls before it all find the
+// keyboard empty. So they are charged at once, up to the first poll that reaches the
+// event, on the same time grid as one by one. The event is the host's next time, or the
+// next retrace when the host sees every retrace or has no time of its own.
+void Machine::poll_until_next_event() {
+  const std::uint64_t poll_ns = config_.pace.key_poll_ns;
+  std::uint64_t event_ns = host_wants_retraces() ? next_event_ns_ : host_wake_ns_;
+  if (event_ns > kNever - poll_ns) event_ns = RetraceTimeNs(retraces_ + 1);
+  const std::uint64_t polls = event_ns > now_ns_ ? (event_ns - now_ns_ - 1) / poll_ns + 1 : 1;
+  key_polls_ += polls;
+  advance_ns(polls * poll_ns);
 }
 
 void Machine::check_ctrl_break() {
@@ -136,6 +157,7 @@ void Machine::seed_random() {
 // --- console
 
 void Machine::console_write(std::string_view text) {
+  ++screen_changes_;
   check_ctrl_break();
   if (!console_failed() && !console_->write(text, console_error_) && console_error_.empty())
     console_error_ = "write failed";

@@ -21,6 +21,7 @@ constexpr Byte ColumnsOf(Byte mode) {
 }  // namespace
 
 void Machine::interrupt(Byte number, Registers& regs) {
+  ++screen_changes_;
   if (recording_interrupts_) interrupt_log_.push_back(InterruptCall{number, regs});
   reset_poll_streak();
   switch (number) {

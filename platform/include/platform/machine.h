@@ -43,6 +43,9 @@ class Host {
   virtual std::uint64_t on_time(Machine&) { return kNever; }
   // The program has begun to wait for a key: it keeps polling an empty keyboard.
   virtual void on_key_wait(Machine&) {}
+  // Whether on_retrace must see every retrace. A host that does not lets the clock pass
+  // retraces unreported, so that a key wait jumps straight to the host's next time.
+  virtual bool wants_retraces() const { return true; }
   // The graphics system is about to close.
   virtual void on_graphics_close(Machine&) {}
 };
@@ -59,6 +62,9 @@ struct MachineConfig {
   PaceProfile pace = kSpeedMax;
   std::uint64_t time_of_day_ns = 0;    // the clock's reading at start, seeds the random generator
   std::string command_line;            // as the PC passes it: the words joined by blanks
+  // A key wait's polls are charged in one step up to the next event, with the same result as
+  // one by one; false simulates every poll (to compare the two).
+  bool jump_key_waits = true;
 };
 
 // Ends the program: thrown by EndProgram, Ctrl-Break, a console error or a host stop, and
@@ -86,7 +92,11 @@ class Machine {
   void attach_host(Host* host);
 
   // --- memory
-  Byte* video_window() { return video_memory_.data(); }
+  // Handing out the writable window counts as a change of the screen (see screen_changes).
+  Byte* video_window() {
+    ++screen_changes_;
+    return video_memory_.data();
+  }
   const Byte* video_window() const { return video_memory_.data(); }
   // A byte of the PC's address space: the A000h window and the BIOS ROM at F000h.
   Byte peek(Word segment, Word offset) const;
@@ -117,6 +127,7 @@ class Machine {
   void wait_ms(Word ms);
   // Charges for direct video memory access; a pixel loop calls these once per run.
   void charge_video_writes(std::uint64_t count) {
+    ++screen_changes_;
     poll_streak_ = 0;
     advance_ns(count * config_.pace.video_write_ns);
   }
@@ -129,6 +140,11 @@ class Machine {
   void request_stop() { stop_requested_.store(true, std::memory_order_relaxed); }
   bool stop_requested() const { return stop_requested_.load(std::memory_order_relaxed); }
 
+  // Counts what may have changed the screen since the machine was made: writable access to
+  // video memory and charges for writes to it, interrupts and console output. While it
+  // stands still the screen's contents do too, so a retrace can skip comparing them.
+  std::uint64_t screen_changes() const { return screen_changes_; }
+
   // --- keyboard
   static constexpr std::size_t kKeyBufferCapacity = 15;  // the BIOS's 16-word ring holds 15
   // Puts a key into the BIOS buffer; false (and the key dropped) when the buffer is full.
@@ -138,6 +154,7 @@ class Machine {
   bool key_waiting();  // a poll: costs time
   Byte next_key();     // waits for a key
   int key_waits() const { return key_waits_; }
+  std::uint64_t key_polls() const { return key_polls_; }  // polls charged so far
 
   // --- random generator
   Word random_below(Word n);
@@ -191,6 +208,8 @@ class Machine {
  private:
   void service_events();
   void schedule_next_event();
+  bool host_wants_retraces() const { return host_ && host_->wants_retraces(); }
+  void poll_until_next_event();
   void check_ctrl_break();
   void video_bios(Registers& regs);
   void set_video_mode(Byte al);
@@ -202,6 +221,7 @@ class Machine {
   Host* host_ = nullptr;
 
   std::array<Byte, kVideoWindowBytes> video_memory_{};
+  std::uint64_t screen_changes_ = 0;
   Palette palette_{};
   Byte video_mode_ = 0x03;
   std::array<Cursor, 8> cursors_{};
@@ -223,6 +243,7 @@ class Machine {
   bool ctrl_break_ = false;
   int poll_streak_ = 0;  // empty polls in a row with nothing else between, up to a wait's
   int key_waits_ = 0;
+  std::uint64_t key_polls_ = 0;
 
   std::uint64_t random_state_ = 0;
 
@@ -244,6 +265,14 @@ class Machine {
 constexpr std::uint64_t RetraceTimeNs(std::uint64_t k) {
   return k / kRetraceRateMilliHz * 1'000'000'000'000ull +
          k % kRetraceRateMilliHz * 1'000'000'000'000ull / kRetraceRateMilliHz;
+}
+
+// How many retraces have fallen by machine time `ns`: the largest k with RetraceTimeNs(k) <= ns.
+constexpr std::uint64_t RetracesBy(std::uint64_t ns) {
+  constexpr std::uint64_t kNsPer1000S = 1'000'000'000'000ull;
+  std::uint64_t k = ns / kNsPer1000S * kRetraceRateMilliHz + ns % kNsPer1000S * kRetraceRateMilliHz / kNsPer1000S;
+  while (RetraceTimeNs(k + 1) <= ns) ++k;  // at most once: RetraceTimeNs rounds down
+  return k;
 }
 
 }  // namespace platform
