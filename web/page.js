@@ -266,7 +266,8 @@
   new ResizeObserver(layout).observe(screenBox);
 
   // For tests: the machine's screen now (palette indices, and the DAC's 256 colours as
-  // 6-bit red, green, blue), its time, its key waits, and what the page has drawn.
+  // 6-bit red, green, blue), its time, its key waits, the pointer as it has it, and what
+  // the page has drawn.
   window.lumarcState = function () {
     if (!run || !run.module) return null;
     const module = run.module;
@@ -285,6 +286,7 @@
       waiting: module._web_waiting() !== 0,
       waitBeganNs: module._web_wait_began_ns(),
       paused: module._web_paused() !== 0,
+      mouse: { x: module._web_mouse_x(), y: module._web_mouse_y(), buttons: module._web_mouse_buttons() },
       ended: run.ended,
       exitStatus: run.exitStatus,
       messages: messages.slice(),

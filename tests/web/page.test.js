@@ -182,6 +182,20 @@ for (const [what, args] of [['demo', []], ['demo /b', ['/b']]]) {
 // palview steps a colour at each key (an extended key among them) and ends on Esc.
 const paletteSteps = [['Space', 'Space'], ['ArrowRight', 'Right'], ['KeyA', 'a'], ['Escape', 'Esc']];
 
+// The pointer over the letterboxed picture reaches the machine in the picture's pixels.
+async function checkPointer(page) {
+  const box = await page.locator('#canvas').boundingBox();
+  // The middle of picture pixel (240, 50), then of the last one.
+  await page.mouse.move(box.x + box.width * 240.5 / 320, box.y + box.height * 50.5 / 200);
+  await page.mouse.down({ button: 'right' });
+  let state = await readState(page);
+  assert.deepEqual(state.mouse, { x: 240, y: 50, buttons: 2 });
+  await page.mouse.up({ button: 'right' });
+  await page.mouse.move(box.x + box.width * 319.5 / 320, box.y + box.height * 199.5 / 200);
+  state = await readState(page);
+  assert.deepEqual(state.mouse, { x: 319, y: 199, buttons: 0 });
+}
+
 async function stepPalview(url) {
   const native = nativeRun('palview', ['--speed', 'max', '--keys', paletteSteps.map(step => step[1]).join(',')], []);
   const { page, errors } = await openPage(url);
@@ -198,6 +212,7 @@ async function stepPalview(url) {
       assertSameScreen(state, native.snapshot(`wait-0${wait}.png`), `palview, wait ${wait}`);
       assert.equal(await page.evaluate(() => document.getElementById('canvas').style.cursor), 'none');
       await page.keyboard.press(paletteSteps[wait - 1][0]);
+      if (wait === 1) await checkPointer(page);
     }
     await page.waitForFunction(() => window.lumarcState().ended, null, { timeout: 10000 });
     const state = await readState(page);

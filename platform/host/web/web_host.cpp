@@ -420,6 +420,10 @@ EMSCRIPTEN_KEEPALIVE double web_time_ns() {
 EMSCRIPTEN_KEEPALIVE int web_key_waits() { return page_run ? page_run->machine().key_waits() : 0; }
 // 1 while the program waits for a key that no key has answered yet.
 EMSCRIPTEN_KEEPALIVE int web_waiting() { return page_run && page_run->waiting() ? 1 : 0; }
+// The pointer as the machine has it: x and y in the picture's pixels, and the buttons.
+EMSCRIPTEN_KEEPALIVE int web_mouse_x() { return page_run ? page_run->machine().mouse_input().x : 0; }
+EMSCRIPTEN_KEEPALIVE int web_mouse_y() { return page_run ? page_run->machine().mouse_input().y : 0; }
+EMSCRIPTEN_KEEPALIVE int web_mouse_buttons() { return page_run ? page_run->machine().mouse_input().buttons : 0; }
 EMSCRIPTEN_KEEPALIVE double web_wait_began_ns() {
   return page_run ? static_cast<double>(page_run->wait_began_ns()) : 0;
 }
