@@ -7,6 +7,7 @@
   const canvas = document.getElementById('canvas');
   const screenBox = document.getElementById('screen');
   const statusText = document.getElementById('status');
+  const messageText = document.getElementById('messages');
   const programChoice = document.getElementById('program');
   const speedChoice = document.getElementById('speed');
   const pauseButton = document.getElementById('pause');
@@ -112,8 +113,8 @@
     let text = '';
     if (run && run.ended) text = run.program + ' ended with exit status ' + run.exitStatus;
     else if (run && run.module && run.module._web_paused()) text = run.program + ': paused';
-    if (messages.length) text = messages.slice(-3).join('\n') + (text ? '\n' + text : '');
     statusText.textContent = text;
+    messageText.textContent = messages.join('\n');
     statusText.classList.toggle('ended', !!(run && run.ended));
     pauseButton.textContent = run && run.module && run.module._web_paused() ? 'Resume' : 'Pause';
   }

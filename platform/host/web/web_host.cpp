@@ -350,6 +350,8 @@ int RunWebProgram(std::string_view name, std::string_view words, void (*program)
     std::fputs(HostOptionsHelp().c_str(), stderr);
     return 0;
   }
+  // As on the command line, a run on virtual time plays through when no key script is given.
+  if (options->headless && options->keys.keys.empty()) options->keys.auto_keys = true;
   web_set_aspect(options->square_pixels ? 1 : 0);
   page_run = std::make_unique<WebRun>(*options, name);
   return page_run->run(program);
