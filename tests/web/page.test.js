@@ -265,6 +265,39 @@ test("pause holds the machine's clock until resumed", { timeout: 30000 }, async 
   }
 });
 
+test('an ended run draws nothing more, and Start again runs the program anew', { timeout: 60000 },
+     async () => {
+  const { page } = await openPage(`${pageBase}?program=palview&speed=max`);
+  try {
+    const waitingAtFirst = () => window.lumarcState() && window.lumarcState().waiting && window.lumarcState().keyWaits === 1;
+    await page.waitForFunction(waitingAtFirst, null, { timeout: 20000 });
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.lumarcState().ended, null, { timeout: 10000 });
+    const uploads = (await readState(page)).uploads;
+    await sleep(300);
+    assert.equal((await readState(page)).uploads, uploads, 'the ended run drew again');
+    assert.match(await page.textContent('#status'), /palview ended with exit status 0/);
+    await page.click('#restart');
+    await page.waitForFunction(waitingAtFirst, null, { timeout: 20000 });
+    assert.equal((await readState(page)).ended, false);
+  } finally {
+    await page.close();
+  }
+});
+
+test('Ctrl+Break ends the program with 255', { timeout: 60000 }, async () => {
+  const { page, log } = await openPage(`${pageBase}?program=demo&speed=max`);
+  try {
+    await page.waitForFunction(() => window.lumarcState() && window.lumarcState().waiting, null, { timeout: 30000 });
+    await page.keyboard.press('Control+Pause');
+    await page.waitForFunction(() => window.lumarcState().ended, null, { timeout: 10000 });
+    assert.equal((await readState(page)).exitStatus, 255);
+    assert.deepEqual(log, ['^C']);
+  } finally {
+    await page.close();
+  }
+});
+
 test('the module holding both programs is under 300 KB', t => {
   const size = fs.statSync(path.join(pageDir, 'programs.wasm')).size;
   t.diagnostic(`programs.wasm: ${size} bytes`);
