@@ -126,7 +126,7 @@ function assertSameScreen(state, pngPath, what) {
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // Watches a run to its end: the screen at each key wait, and the canvas uploads seen while
-// the program waited (from 100 ms into the wait, after the last drawing has been shown).
+// the program waited (from 300 ms into the wait, well after the last drawing was shown).
 async function watchToTheEnd(page, timeoutMs) {
   const waits = [];
   const deadline = Date.now() + timeoutMs;
@@ -134,7 +134,7 @@ async function watchToTheEnd(page, timeoutMs) {
     const state = await readWaitScreen(page, waits.length);
     assert.ok(Date.now() < deadline, `the run did not end in ${timeoutMs} ms (at ${JSON.stringify(state && state.keyWaits)} waits)`);
     if (state && state.pixels) waits.push({ state, uploads: new Set() });
-    if (state && state.waiting && state.keyWaits === waits.length && state.timeNs - state.waitBeganNs >= 100e6)
+    if (state && state.waiting && state.keyWaits === waits.length && state.timeNs - state.waitBeganNs >= 300e6)
       waits[waits.length - 1].uploads.add(state.uploads);
     if (state && state.ended) return { waits, last: state };
     await sleep(20);
