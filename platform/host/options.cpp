@@ -12,7 +12,8 @@ namespace {
 constexpr std::string_view kLongOptions[] = {
     "--help",     "--version",     "--headless",    "--mouse",       "--no-graphics-driver",
     "--keys",     "--snapshot",    "--screenshots", "--capture-dir", "--record",
-    "--speed",    "--aspect",      "--fullscreen",  "--snapshot-at", "--adapter"};
+    "--speed",    "--aspect",      "--fullscreen",  "--snapshot-at", "--adapter",
+    "--close-at-end"};
 
 bool EndsWithGif(std::string_view name) {
   if (name.size() < 4) return false;
@@ -162,6 +163,9 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
     } else if (name == "--fullscreen") {
       if (!no_value()) return std::nullopt;
       options.fullscreen = true;
+    } else if (name == "--close-at-end") {
+      if (!no_value()) return std::nullopt;
+      options.close_at_end = true;
     } else if (name == "--snapshot-at") {
       auto text = take_value();
       if (!text) return std::nullopt;
@@ -250,6 +254,8 @@ std::string HostOptionsHelp() {
          "  --aspect 4:3|square    the window's picture: a VGA monitor's 4:3 (default) or\n"
          "                         square pixels\n"
          "  --fullscreen           start the window in desktop fullscreen\n"
+         "  --close-at-end         close the window when the program ends (by default it\n"
+         "                         stays on the last screen until a key or a close)\n"
          "  --adapter vga|ega|none the display adapter that the graphics system detects\n"
          "  --no-graphics-driver   the graphics system's driver file is missing\n"
          "  --mouse                install a mouse driver in a headless run\n"

@@ -110,6 +110,7 @@ void Machine::poll_until_next_event() {
   key_polls_ += polls;
   advance_ns(polls * poll_ns);
 }
+bool Machine::in_key_wait() const { return poll_streak_ >= kKeyWaitPolls; }
 
 void Machine::check_ctrl_break() {
   if (!ctrl_break_) return;

@@ -131,6 +131,14 @@ class Machine {
     poll_streak_ = 0;
     advance_ns(count * config_.pace.video_write_ns);
   }
+  // How many direct writes can be charged with the clock staying short of its next event
+  // (a retrace, the host's time): that many pixels may be drawn in any order, as no one
+  // looks at the screen before they are all done.
+  std::uint64_t video_writes_before_event() const {
+    if (now_ns_ >= next_event_ns_) return 0;
+    if (config_.pace.video_write_ns == 0) return kNever;
+    return (next_event_ns_ - now_ns_ - 1) / config_.pace.video_write_ns;
+  }
   void charge_video_reads(std::uint64_t count) {
     poll_streak_ = 0;
     advance_ns(count * config_.pace.video_read_ns);
@@ -155,6 +163,9 @@ class Machine {
   Byte next_key();     // waits for a key
   int key_waits() const { return key_waits_; }
   std::uint64_t key_polls() const { return key_polls_; }  // polls charged so far
+  // The program is in a key wait: it has polled an empty keyboard long enough, and done
+  // nothing else since.
+  bool in_key_wait() const;
 
   // --- random generator
   Word random_below(Word n);

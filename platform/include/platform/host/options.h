@@ -29,6 +29,7 @@ struct HostOptions {
   bool snapshot_numbered = false;          // --screenshots: numbered screenshots in capture_dir
   bool square_pixels = false;              // --aspect square; the default is the 4:3 view
   bool fullscreen = false;                 // --fullscreen: the window starts in desktop fullscreen
+  bool close_at_end = false;               // --close-at-end: the window closes when the program ends
   std::vector<std::string> program_words;  // the PC's command line, word by word
   // Host options among the program's words (not after "--"): they stay the program's, and
   // the host warns about them.
