@@ -10,7 +10,7 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
-const { readIndexedPng } = require('./indexed_png');
+const { readPng } = require('./png_reader');
 
 const root = path.resolve(__dirname, '../..');
 const pageDir = process.env.LUMARC_PAGE_DIR || path.join(root, 'build/web/web');
@@ -106,7 +106,7 @@ function dac6To8(level) {
 
 // The page's screen (indices and 6-bit DAC) against a native snapshot (indices and 8-bit PLTE).
 function assertSameScreen(state, pngPath, what) {
-  const png = readIndexedPng(pngPath);
+  const png = readPng(pngPath);
   assert.equal(`${state.width}x${state.height}`, `${png.width}x${png.height}`, `${what}: picture size`);
   const pixels = Buffer.from(state.pixels, 'base64');
   let differing = 0;
@@ -196,6 +196,27 @@ async function checkPointer(page) {
   assert.deepEqual(state.mouse, { x: 319, y: 199, buttons: 0 });
 }
 
+// The screenshot button saves the picture shown, `state`'s screen, in its colours.
+async function checkScreenshot(page, state) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
+  assert.equal(download.suggestedFilename(), 'palview-0001.png');
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'lumarc-shot-')), 'shot.png');
+  await download.saveAs(file);
+  const png = readPng(file);
+  assert.equal(`${png.width}x${png.height} ${png.bytesPerPixel}`, '320x200 4');
+  const indices = Buffer.from(state.pixels, 'base64');
+  const palette = Buffer.from(state.palette, 'base64');
+  let differing = 0;
+  for (let i = 0; i < indices.length; i++) {
+    const colour = palette.subarray(indices[i] * 3, indices[i] * 3 + 3);
+    const shot = png.pixels.subarray(i * 4, i * 4 + 4);
+    if (shot[0] !== dac6To8(colour[0]) || shot[1] !== dac6To8(colour[1]) || shot[2] !== dac6To8(colour[2]) ||
+        shot[3] !== 255)
+      differing++;
+  }
+  assert.equal(differing, 0, `${differing} pixels of the screenshot differ from the screen`);
+}
+
 async function stepPalview(url) {
   const native = nativeRun('palview', ['--speed', 'max', '--keys', paletteSteps.map(step => step[1]).join(',')], []);
   const { page, errors } = await openPage(url);
@@ -211,6 +232,7 @@ async function stepPalview(url) {
       assert.equal(state.keyWaits, wait);
       assertSameScreen(state, native.snapshot(`wait-0${wait}.png`), `palview, wait ${wait}`);
       assert.equal(await page.evaluate(() => document.getElementById('canvas').style.cursor), 'none');
+      if (wait === 2) await checkScreenshot(page, state);
       await page.keyboard.press(paletteSteps[wait - 1][0]);
       if (wait === 1) await checkPointer(page);
     }

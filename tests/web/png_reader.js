@@ -1,5 +1,6 @@
-// Reads an 8-bit palette PNG, as the native host's snapshots are written: the palette
-// indices row by row, and the palette as 8-bit red, green, blue bytes.
+// Reads the PNGs of the tests: 8-bit palette images, as the native host's snapshots are
+// written (the indices row by row, and the palette as 8-bit red, green, blue bytes), and
+// 8-bit RGBA images, as the page's screenshots are (four bytes a pixel).
 'use strict';
 
 const fs = require('node:fs');
@@ -14,12 +15,13 @@ function paeth(a, b, c) {
   return pb <= pc ? b : c;
 }
 
-function readIndexedPng(path) {
+function readPng(path) {
   const file = fs.readFileSync(path);
   let at = 8;  // after the signature
   let width = 0;
   let height = 0;
   let palette = null;
+  let bytesPerPixel = 0;
   const data = [];
   while (at < file.length) {
     const length = file.readUInt32BE(at);
@@ -28,8 +30,9 @@ function readIndexedPng(path) {
     if (type === 'IHDR') {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[9] !== 3 || body[12] !== 0)
-        throw new Error(`${path}: not an 8-bit palette PNG without interlace`);
+      bytesPerPixel = { 3: 1, 6: 4 }[body[9]];
+      if (body[8] !== 8 || !bytesPerPixel || body[12] !== 0)
+        throw new Error(`${path}: not an 8-bit palette or RGBA PNG without interlace`);
     } else if (type === 'PLTE') {
       palette = Uint8Array.from(body);
     } else if (type === 'IDAT') {
@@ -38,20 +41,22 @@ function readIndexedPng(path) {
     at += 12 + length;
   }
   const raw = zlib.inflateSync(Buffer.concat(data));
-  const pixels = new Uint8Array(width * height);
+  const stride = width * bytesPerPixel;
+  const pixels = new Uint8Array(stride * height);
   for (let y = 0; y < height; y++) {
-    const filter = raw[y * (width + 1)];
-    const line = raw.subarray(y * (width + 1) + 1, (y + 1) * (width + 1));
-    for (let x = 0; x < width; x++) {
-      const left = x > 0 ? pixels[y * width + x - 1] : 0;
-      const up = y > 0 ? pixels[(y - 1) * width + x] : 0;
-      const upLeft = x > 0 && y > 0 ? pixels[(y - 1) * width + x - 1] : 0;
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const at = y * stride + x;
+      const left = x >= bytesPerPixel ? pixels[at - bytesPerPixel] : 0;
+      const up = y > 0 ? pixels[at - stride] : 0;
+      const upLeft = x >= bytesPerPixel && y > 0 ? pixels[at - stride - bytesPerPixel] : 0;
       const predictor = [0, left, up, (left + up) >> 1, paeth(left, up, upLeft)][filter];
       if (predictor === undefined) throw new Error(`${path}: unknown filter ${filter}`);
-      pixels[y * width + x] = (line[x] + predictor) & 0xff;
+      pixels[at] = (line[x] + predictor) & 0xff;
     }
   }
-  return { width, height, pixels, palette };
+  return { width, height, bytesPerPixel, pixels, palette };
 }
 
-module.exports = { readIndexedPng };
+module.exports = { readPng };
