@@ -66,7 +66,7 @@
   // --- running
 
   function stopRun() {
-    if (run && !run.ended) run.module._web_stop();
+    if (run && run.module && !run.ended) run.module._web_stop();
     run = null;
   }
 
