@@ -233,6 +233,14 @@
     run.module._web_key_up(modifierBits(event));
   });
 
+  // Keys held when the page loses the focus are let go: their key-up goes elsewhere.
+  window.addEventListener('blur', () => {
+    shiftHeld.ShiftLeft = shiftHeld.ShiftRight = false;
+    if (!run || !run.module || run.ended) return;
+    passCode(run.module, 'F12');
+    run.module._web_key_up(0);
+  });
+
   function pointer(event) {
     if (!run || !run.module || run.ended) return;
     const box = canvas.getBoundingClientRect();
