@@ -365,6 +365,30 @@ TEST(Clock, WaitMsIsExactAndRetracesFallAt70086MilliHertz) {
   EXPECT_EQ(platform::RetraceTimeNs(70086ull * 300'000 + 1), 300'000'000'000'000'000u + 14'268'184u);
 }
 
+// Writes charged before they are made may never carry the clock to an event, which would
+// then see the screen without them: the first retrace falls at 14 268 184 ns.
+TEST(Clock, WritesAreChargedAheadOnlyShortOfTheNextEvent) {
+  struct Retraces : platform::Host {
+    void on_retrace(platform::Machine&) override { ++seen; }
+    int seen = 0;
+  } host;
+  platform::MachineConfig config;
+  config.pace.video_write_ns = 1000;
+  TestMachine pc(config);
+  pc->attach_host(&host);
+  EXPECT_EQ(pc->video_writes_before_event(), 14'268u);
+  EXPECT_FALSE(pc->charge_video_writes_ahead(14'269));  // would reach 14 269 000 ns
+  EXPECT_EQ(pc->now_ns(), 0u);
+  EXPECT_TRUE(pc->charge_video_writes_ahead(14'268));
+  EXPECT_EQ(pc->now_ns(), 14'268'000u);
+  EXPECT_EQ(pc->video_writes_before_event(), 0u);
+  EXPECT_FALSE(pc->charge_video_writes_ahead(1));
+  pc->charge_video_writes(1);  // reaches the retrace, which is reported
+  EXPECT_EQ(host.seen, 1);
+  EXPECT_EQ(pc->video_writes_before_event(), (platform::RetraceTimeNs(2) - 14'269'000u - 1) / 1000);
+  pc->attach_host(nullptr);
+}
+
 TEST(Clock, StopRequestEndsTheProgramWithCode255) {
   TestMachine pc;
   pc->request_stop();

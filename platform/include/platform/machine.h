@@ -139,6 +139,15 @@ class Machine {
     if (config_.pace.video_write_ns == 0) return kNever;
     return (next_event_ns_ - now_ns_ - 1) / config_.pace.video_write_ns;
   }
+  // Charges `count` direct writes before they are made, when the clock stays short of its
+  // next event, so no one can see the screen between; false, and nothing charged, when not.
+  bool charge_video_writes_ahead(std::uint64_t count) {
+    const std::uint64_t ns = count * config_.pace.video_write_ns;
+    if (now_ns_ >= next_event_ns_ || ns >= next_event_ns_ - now_ns_) return false;
+    poll_streak_ = 0;
+    now_ns_ += ns;
+    return true;
+  }
   void charge_video_reads(std::uint64_t count) {
     poll_streak_ = 0;
     advance_ns(count * config_.pace.video_read_ns);
