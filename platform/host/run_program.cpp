@@ -149,7 +149,7 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
   std::unique_ptr<GifOutput> recording;
   if (!options->record_path.empty()) {
     try {
-      recorder = std::make_unique<GifRecorder>(options->record_path, 0);
+      recorder = std::make_unique<GifRecorder>(options->record_path, 0, kRecordingWidth, kRecordingHeight);
     } catch (const std::exception& e) {
       std::cerr << info.name << ": " << e.what() << "\n";
       return kExitFailure;
@@ -202,6 +202,14 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
     std::cerr << info.name << ": " << e.what() << "\n";
   }
   machine.attach_host(nullptr);
+  if (!window) {
+    try {
+      host.on_program_end(machine);
+    } catch (const ProgramExit& exit) {
+      std::cerr << info.name << ": " << exit.message << "\n";
+      if (code == 0) code = exit.code;
+    }
+  }
 
   // An interrupted run ends its recording too: what was shown up to the stop.
   if (recorder && recorder->recording()) {
