@@ -376,7 +376,7 @@ std::string WindowXvfbTest::dir_;
 std::string WindowXvfbTest::display_;
 Child* WindowXvfbTest::server_ = nullptr;
 
-TEST_F(WindowXvfbTest, ScriptedKeysLeadToTheHeadlessFrameAndClosingEndsAtOnce) {
+TEST_F(WindowXvfbTest, ScriptedKeysLeadToTheHeadlessFrameInAnyWindowSizeAndClosingEndsAtOnce) {
   // Enter at 100 ms cuts the melt short; Space ends the first wait. At the second wait
   // the headless run saves its snapshot and ends, the windowed one waits for the user.
   const std::string keys = "Enter@100ms,Space";
@@ -404,6 +404,37 @@ TEST_F(WindowXvfbTest, ScriptedKeysLeadToTheHeadlessFrameAndClosingEndsAtOnce) {
     ASSERT_FALSE(demo.wait_for(std::chrono::milliseconds(200)).has_value()) << ReadFile(path("window.err"));
   }
   ASSERT_EQ(wrong, 0) << (wrong < 0 ? "no window was shown" : first) << "\n" << ReadFile(path("window.err"));
+
+  // Into fullscreen and back (Alt+Enter): without a window manager the window gets its
+  // size back, and the picture is laid out for it each time.
+  int width = 0;
+  int height = 0;
+  find_window(width, height);
+  const int windowed_width = width;
+  const int windowed_height = height;
+  for (const bool fullscreen : {true, false}) {
+    SCOPED_TRACE(fullscreen ? "fullscreen" : "windowed again");
+    send_key(XK_Alt_L, true);
+    send_key(XK_Return, true);
+    send_key(XK_Return, false);
+    send_key(XK_Alt_L, false);
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until) {
+      find_window(width, height);
+      const bool laid_out = fullscreen ? width == 1280 && height == 1024
+                                       : width == windowed_width && height == windowed_height;
+      if (laid_out && mismatches(*expected, first) == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(mismatches(*expected, first), 0) << first;
+    if (fullscreen) {
+      EXPECT_EQ(width, 1280);
+      EXPECT_EQ(height, 1024);
+    } else {
+      EXPECT_EQ(width, windowed_width);
+      EXPECT_EQ(height, windowed_height);
+    }
+  }
 
   close_window();
   const std::optional<int> code = demo.wait_for(std::chrono::seconds(5));
