@@ -539,8 +539,11 @@ TEST_F(WindowXvfbTest, LosingTheDisplayFinishesTheRecordingAndEndsWithStatus1) {
   std::unique_ptr<Child> server(StartXvfb(path("lost-xvfb.log"), display));
   ASSERT_FALSE(display.empty());
   const std::string gif = path("lost.gif");
-  Child demo({LUMARC_DEMO, "--record", gif, "--keys", "Enter@100ms"}, EnvironmentWithDisplay(display),
-             path("lost.out"), path("lost.err"));
+  std::vector<std::string> env = EnvironmentWithDisplay(display);
+  // Xlib, meeting the broken connection, unlocks its display lock out of turn; in a thread
+  // sanitizer build that is not the run's fault.
+  env.push_back("TSAN_OPTIONS=report_mutex_bugs=0");
+  Child demo({LUMARC_DEMO, "--record", gif, "--keys", "Enter@100ms"}, env, path("lost.out"), path("lost.err"));
   ASSERT_TRUE(demo.started());
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_FALSE(demo.wait_for(std::chrono::milliseconds(0)).has_value()) << ReadFile(path("lost.err"));
