@@ -124,9 +124,6 @@ std::vector<std::string> EnvironmentWithDisplay(const std::string& display) {
   }
   if (!display.empty()) {
     env.push_back("DISPLAY=" + display);
-    // SDL's own software renderer: Xvfb's OpenGL is a multi-threaded software rasterizer,
-    // heavy on a small machine and opaque to ThreadSanitizer.
-    env.push_back("SDL_RENDER_DRIVER=software");
     // In a sanitizer build: the X and D-Bus libraries that SDL loads leave a few hundred
     // bytes at exit, in libraries already unloaded when the leak check could name them.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
