@@ -496,7 +496,8 @@ TEST_F(WindowXvfbTest, LosingTheDisplayFinishesTheRecordingAndEndsWithStatus1) {
   const std::optional<GifLength> length = ReadGifLength(gif);
   ASSERT_TRUE(length) << "no valid recording: " << err;
   EXPECT_GT(length->frames, 1);
-  EXPECT_FALSE(std::filesystem::exists(gif + ".part"));
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(gif).parent_path()))
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path() << " left behind";
 }
 
 // A run without a window never loads the window library.
