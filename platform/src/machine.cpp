@@ -30,10 +30,29 @@ void Machine::attach_host(Host* host) {
   schedule_next_event();
 }
 
+namespace {
+
+constexpr std::uint32_t Linear(Word segment, Word offset) { return std::uint32_t{segment} * 16u + offset; }
+constexpr std::uint32_t kDataAreaStart = Linear(Machine::kDataSegment, 0);
+constexpr std::uint32_t kVideoWindowStart = Linear(0xA000, 0);
+constexpr std::uint32_t kShiftFlagsAddress = Linear(0x0040, 0x0017);
+constexpr std::uint32_t kModelByteAddress = Linear(0xF000, 0xFFFE);
+
+}  // namespace
+
 Byte Machine::peek(Word segment, Word offset) const {
-  if (segment == 0xA000) return video_memory_[offset];
-  if (segment == 0xF000 && offset == 0xFFFE) return config_.model_byte;
+  const std::uint32_t at = Linear(segment, offset);
+  if (at - kDataAreaStart < kDataAreaBytes) return data_area_[at - kDataAreaStart];
+  if (at - kVideoWindowStart < kVideoWindowBytes) return video_memory_[at - kVideoWindowStart];
+  if (at == kShiftFlagsAddress) return shift_flags_;
+  if (at == kModelByteAddress) return config_.model_byte;
   return 0xFF;  // nothing else of the address space is emulated
+}
+
+void Machine::poke(Word segment, Word offset, Byte value) {
+  const std::uint32_t at = Linear(segment, offset);
+  if (at - kDataAreaStart < kDataAreaBytes) data_area_[at - kDataAreaStart] = value;
+  if (at - kVideoWindowStart < kVideoWindowBytes) video_memory_[at - kVideoWindowStart] = value;
 }
 
 // --- clock
@@ -61,6 +80,8 @@ void Machine::wait_ms(Word ms) {
 // --- keyboard
 
 bool Machine::press_key(KeyStroke key) {
+  // A typed key has been pressed and let go: the keyboard's last code is its break code.
+  if (key.scan != 0) last_scan_code_ = static_cast<Byte>(key.scan | 0x80u);
   if (key_count_ == kKeyBufferCapacity) return false;
   key_ring_[(key_head_ + key_count_) % kKeyBufferCapacity] = key;
   ++key_count_;
@@ -73,10 +94,9 @@ void Machine::press_ctrl_break() {
   press_key(KeyStroke{0, 0});
 }
 
-bool Machine::key_waiting() {
+bool Machine::poll_keyboard() {
   if (stop_requested()) end_program(255);
-  bool waiting = scan_code_pending_ || key_count_ > 0;
-  if (waiting) {
+  if (key_count_ > 0) {
     reset_poll_streak();
   } else if (poll_streak_ < kKeyWaitPolls && ++poll_streak_ == kKeyWaitPolls) {
     ++key_waits_;
@@ -87,7 +107,26 @@ bool Machine::key_waiting() {
     }
   }
   advance_ns(config_.pace.key_poll_ns);
-  return waiting || key_count_ > 0;
+  return key_count_ > 0;
+}
+
+bool Machine::key_waiting() {
+  if (scan_code_pending_) {
+    reset_poll_streak();
+    if (stop_requested()) end_program(255);
+    advance_ns(config_.pace.key_poll_ns);
+    return true;
+  }
+  return poll_keyboard();
+}
+
+KeyStroke Machine::take_key() {
+  while (key_count_ == 0) poll_keyboard();
+  KeyStroke key = key_ring_[key_head_];
+  key_head_ = (key_head_ + 1) % kKeyBufferCapacity;
+  --key_count_;
+  reset_poll_streak();
+  return key;
 }
 
 void Machine::check_ctrl_break() {
@@ -110,10 +149,7 @@ Byte Machine::next_key() {
   while (!key_waiting()) {
   }
   check_ctrl_break();
-  KeyStroke key = key_ring_[key_head_];
-  key_head_ = (key_head_ + 1) % kKeyBufferCapacity;
-  --key_count_;
-  reset_poll_streak();
+  KeyStroke key = take_key();
   if (key.character == 0) {
     scan_code_pending_ = true;
     pending_scan_ = key.scan;

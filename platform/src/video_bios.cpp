@@ -22,10 +22,14 @@ constexpr Byte ColumnsOf(Byte mode) {
 
 void Machine::interrupt(Byte number, Registers& regs) {
   if (recording_interrupts_) interrupt_log_.push_back(InterruptCall{number, regs});
-  reset_poll_streak();
+  // A keyboard or mouse poll belongs to a wait for input; any other service ends one.
+  if (number != 0x16 && number != 0x33) reset_poll_streak();
   switch (number) {
     case 0x10:
       video_bios(regs);
+      break;
+    case 0x16:
+      keyboard_bios(regs);
       break;
     case 0x33:
       mouse_driver(regs);
@@ -59,6 +63,9 @@ void Machine::video_bios(Registers& regs) {
       if (video_mode_ == kMode13h)
         regs.set_al(video_memory_[ToWord(std::uint32_t{regs.dx} * kScreenWidth + regs.cx)]);
       advance_ns(pace.bios_write_pixel_ns);
+      break;
+    case 0x10:
+      dac_bios(regs);
       break;
     case 0x0F:
       regs.set_al(video_mode_);
@@ -104,26 +111,6 @@ void Machine::write_char_13h(const Registers& regs) {
       column = 0;
       ++row;
     }
-  }
-}
-
-void Machine::mouse_driver(Registers& regs) {
-  // Without a driver the vector points at a bare return: the registers come back as they went.
-  if (!config_.mouse_driver) return;
-  switch (regs.ax) {
-    case 0x0000:  // reset and status
-      regs.ax = 0xFFFF;
-      regs.bx = config_.mouse_buttons;
-      mouse_cursor_level_ = -1;
-      break;
-    case 0x0001:  // show the pointer: undoes one hide, never more
-      if (mouse_cursor_level_ < 0) ++mouse_cursor_level_;
-      break;
-    case 0x0002:  // hide the pointer
-      --mouse_cursor_level_;
-      break;
-    default:
-      break;
   }
 }
 
