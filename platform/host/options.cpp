@@ -83,6 +83,7 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
       }
       options.keys.auto_keys = options.keys.auto_keys || script->auto_keys;
       options.keys.keys.insert(options.keys.keys.end(), script->keys.begin(), script->keys.end());
+      options.keys.mouse.insert(options.keys.mouse.end(), script->mouse.begin(), script->mouse.end());
     } else if (name == "--snapshot") {
       auto dir = take_value();
       if (!dir) return std::nullopt;
@@ -185,6 +186,10 @@ std::string HostOptionsHelp() {
          "                         KEY: a letter, a digit, Enter, Esc, Space, Tab, Backspace,\n"
          "                         F1-F12, Up, Down, Left, Right, Home, End, PgUp, PgDn,\n"
          "                         Ins, Del, Ctrl-Break\n"
+         "                           move@TIME:X,Y   the mouse to pixel (X, Y) at TIME\n"
+         "                           click@TIME:X,Y  and a click of the left button there\n"
+         "                           down@TIME:X,Y, up@TIME:X,Y  the left button pressed, let go\n"
+         "                         (mouse events install the mouse driver, as --mouse does)\n"
          "  --speed 286|386|486|max\n"
          "                         the pace of the PC: drawing, BIOS calls and key polls\n"
          "                         take the time they took on such a machine (default\n"

@@ -161,7 +161,7 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
   MachineConfig config;
   config.adapter = options->adapter;
   config.graphics_driver_present = options->graphics_driver_present;
-  config.mouse_driver = options->mouse;
+  config.mouse_driver = options->mouse || !options->keys.mouse.empty();
   config.pace = options->pace;
   config.command_line = JoinCommandLine(options->program_words);
   if (window) WindowHost::Configure(config);
