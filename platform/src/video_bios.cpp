@@ -22,8 +22,10 @@ constexpr Byte ColumnsOf(Byte mode) {
 
 void Machine::interrupt(Byte number, Registers& regs) {
   if (recording_interrupts_) interrupt_log_.push_back(InterruptCall{number, regs});
-  // A keyboard or mouse poll belongs to a wait for input; any other service ends one.
-  if (number != 0x16 && number != 0x33) reset_poll_streak();
+  // A wait for input goes on through keyboard and mouse polls and palette changes (a
+  // palette animated while the program waits for a key); drawing or any other service ends it.
+  const bool waiting_goes_on = number == 0x16 || number == 0x33 || (number == 0x10 && regs.ah() == 0x10);
+  if (!waiting_goes_on) reset_poll_streak();
   switch (number) {
     case 0x10:
       video_bios(regs);

@@ -17,7 +17,7 @@ struct Buffer {
 
   // Pixel (x, y); the caller keeps x below 320 and y below 200.
   Byte& at(int x, int y) { return pixels[static_cast<std::size_t>(y * kWidth + x)]; }
-  Byte at(int x, int y) const { return pixels[static_cast<std::size_t>(y * kWidth + x)]; }
+  const Byte& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * kWidth + x)]; }
 };
 
 void ClearBuffer(Buffer& buffer, Byte colour);
