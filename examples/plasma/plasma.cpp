@@ -27,8 +27,19 @@ const std::array<int, 256>& SineTable() {
 
 int Wave(int phase) { return SineTable()[static_cast<std::size_t>(phase & 0xFF)]; }
 
-// A 6-bit level that rises and falls once over the 256 phases, starting at `shift`.
-Byte Ramp(int entry, int shift) { return static_cast<Byte>((Wave(entry + shift) + 63) / 2); }
+// Point `h` of the colour wheel, 0-377: six runs of 63 steps, red to yellow to green to
+// cyan to blue to magenta and back to red, at full brightness. Every point has its own colour.
+lumarc::Rgb6 Wheel(int h) {
+  const Byte f = static_cast<Byte>(h % 63), rise = f, fall = static_cast<Byte>(63 - f);
+  switch (h / 63) {
+    case 0: return {63, rise, 0};
+    case 1: return {fall, 63, 0};
+    case 2: return {0, 63, rise};
+    case 3: return {0, fall, 63};
+    case 4: return {rise, 0, 63};
+    default: return {63, 0, fall};
+  }
+}
 
 }  // namespace
 
@@ -39,10 +50,7 @@ Byte PlasmaColour(int x, int y) {
 
 lumarc::Palette BasePalette() {
   lumarc::Palette palette{};
-  for (int i = 1; i < 256; ++i) {
-    const int entry = (i - 1) * 256 / 255;
-    palette[static_cast<std::size_t>(i)] = lumarc::Rgb6{Ramp(entry, 0), Ramp(entry, 85), Ramp(entry, 170)};
-  }
+  for (int i = 1; i < 256; ++i) palette[static_cast<std::size_t>(i)] = Wheel((i - 1) * 378 / 255);
   return palette;
 }
 

@@ -13,7 +13,8 @@ using platform::Byte;
 // The plasma's colour at pixel (x, y): 1-255, from four waves over the screen.
 Byte PlasmaColour(int x, int y);
 
-// The palette the cycle starts from: entry 0 black, entries 1-255 a closed loop of hues.
+// The palette the cycle starts from: entry 0 black, entries 1-255 once round the colour
+// wheel, each entry a colour of its own.
 lumarc::Palette BasePalette();
 
 // Entries 1-255 after `step` steps of the cycle: entry i shows base entry

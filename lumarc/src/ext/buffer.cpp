@@ -24,12 +24,14 @@ void BlitRect(const Buffer& buffer, Word x, Word y, Word w, Word h) {
         BiosPlot(static_cast<Word>(column), static_cast<Word>(row), buffer.at(column, row));
     return;
   }
+  // Row by row, each charged as it is copied, so that a retrace during a long copy shows
+  // the part done, as the monitor would.
   Byte* video = platform::VideoMemory();
   for (int row = top; row < bottom; ++row) {
     const std::size_t offset = static_cast<std::size_t>(row * Buffer::kWidth + left);
     std::memcpy(video + offset, buffer.pixels.data() + offset, static_cast<std::size_t>(width));
+    platform::ChargeVideoWrites(static_cast<std::uint64_t>(width));
   }
-  platform::ChargeVideoWrites(static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bottom - top));
 }
 
 }  // namespace lumarc
