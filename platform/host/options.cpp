@@ -111,6 +111,14 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         return std::nullopt;
       }
       options.record_path = *file;
+    } else if (name == "--trace") {
+      auto file = take_value();
+      if (!file) return std::nullopt;
+      if (file->empty()) {
+        error = "--trace: the file name is empty";
+        return std::nullopt;
+      }
+      options.trace_path = *file;
     } else if (name == "--speed") {
       auto text = take_value();
       if (!text) return std::nullopt;
@@ -203,6 +211,8 @@ std::string HostOptionsHelp() {
          "  --capture-dir DIR      where numbered screenshots go (default: the current\n"
          "                         directory); existing files are never overwritten\n"
          "  --record FILE.gif      record the run as an animated GIF at the machine's pace\n"
+         "  --trace FILE           write a line for every interrupt call, port access and key\n"
+         "                         the program takes (docs/trace.md); '-' for standard error\n"
          "  --aspect 4:3|square    the window's picture: a VGA monitor's 4:3 (default) or\n"
          "                         square pixels\n"
          "  --fullscreen           start the window in desktop fullscreen\n"

@@ -1,9 +1,12 @@
 #include "platform/host/run_program.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "platform/capture/gif_recorder.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/options.h"
+#include "platform/host/trace_writer.h"
 #include "platform/host/window_host.h"
 #include "platform/retrace_sink.h"
 #include "platform/runtime.h"
@@ -149,6 +153,20 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
     sink.add_output(*recording);
   }
 
+  // The trace's file too, before the show.
+  std::ofstream trace_file;
+  std::unique_ptr<TraceWriter> trace;
+  if (!options->trace_path.empty()) {
+    if (options->trace_path != "-") {
+      trace_file.open(options->trace_path, std::ios::out | std::ios::trunc);
+      if (!trace_file) {
+        std::cerr << info.name << ": cannot write " << options->trace_path << ": " << std::strerror(errno) << "\n";
+        return kExitFailure;
+      }
+    }
+    trace = std::make_unique<TraceWriter>(options->trace_path == "-" ? std::cerr : trace_file);
+  }
+
   std::unique_ptr<WindowHost> window = OpenWindowUnlessHeadless(info.name, *options);
   if (window && (!options->snapshot_dir.empty() || options->snapshot_numbered || !options->snapshot_at_ns.empty()))
     std::cerr << info.name << ": snapshots are taken in headless runs; in the window, Ctrl+F5 saves one\n";
@@ -167,6 +185,7 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
   if (window) WindowHost::Configure(config);
   Machine machine(config, std::make_unique<FdConsoleSink>(STDOUT_FILENO));
   if (!stdout_open) machine.set_console_broken("Bad file descriptor");
+  machine.set_trace(trace.get());
 
   HeadlessSettings settings{options->keys, options->snapshot_dir, options->snapshot_at_ns};
   settings.numbered_snapshots = options->snapshot_numbered;
@@ -193,6 +212,14 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
     std::cerr << info.name << ": " << e.what() << "\n";
   }
   machine.attach_host(nullptr);
+  machine.set_trace(nullptr);
+  if (trace_file.is_open()) {
+    trace_file.close();
+    if (trace_file.fail()) {
+      std::cerr << info.name << ": cannot write " << options->trace_path << "\n";
+      if (code == 0) code = kExitFailure;
+    }
+  }
 
   // An interrupted run ends its recording too: what was shown up to the stop.
   if (recorder && recorder->recording()) {

@@ -126,6 +126,7 @@ KeyStroke Machine::take_key() {
   key_head_ = (key_head_ + 1) % kKeyBufferCapacity;
   --key_count_;
   reset_poll_streak();
+  if (trace_) trace_->on_key(key, now_ns_);
   return key;
 }
 

@@ -62,6 +62,13 @@ void Machine::write_dac_data(Byte value) {
 }
 
 Byte Machine::in_port(Word port) {
+  const std::uint64_t time_ns = now_ns_;
+  const Byte value = read_port(port);
+  if (trace_) trace_->on_port(false, port, value, time_ns);
+  return value;
+}
+
+Byte Machine::read_port(Word port) {
   advance_ns(config_.pace.port_io_ns);
   switch (port) {
     case kKeyboardData:
@@ -82,6 +89,7 @@ Byte Machine::in_port(Word port) {
 }
 
 void Machine::out_port(Word port, Byte value) {
+  if (trace_) trace_->on_port(true, port, value, now_ns_);
   advance_ns(config_.pace.port_io_ns);
   switch (port) {
     case kDacMask:

@@ -22,6 +22,17 @@ constexpr Byte ColumnsOf(Byte mode) {
 
 void Machine::interrupt(Byte number, Registers& regs) {
   if (recording_interrupts_) interrupt_log_.push_back(InterruptCall{number, regs});
+  if (!trace_) {
+    dispatch_interrupt(number, regs);
+    return;
+  }
+  const Registers in = regs;
+  const std::uint64_t time_ns = now_ns_;
+  dispatch_interrupt(number, regs);
+  trace_->on_interrupt(number, in, regs, time_ns);
+}
+
+void Machine::dispatch_interrupt(Byte number, Registers& regs) {
   // A wait for input goes on through keyboard and mouse polls and palette changes (a
   // palette animated while the program waits for a key); drawing or any other service ends it.
   const bool waiting_goes_on = number == 0x16 || number == 0x33 || (number == 0x10 && regs.ah() == 0x10);

@@ -47,6 +47,17 @@ class Host {
   virtual void on_graphics_close(Machine&) {}
 };
 
+// Follows what the program asks of the PC, for a programmer's trace: every interrupt call,
+// every port access and every key taken from the BIOS buffer, at its machine time.
+class MachineTrace {
+ public:
+  virtual ~MachineTrace() = default;
+  // `in` as the call went in, `out` as it came back; `time_ns` when it was made.
+  virtual void on_interrupt(Byte number, const Registers& in, const Registers& out, std::uint64_t time_ns) = 0;
+  virtual void on_port(bool write, Word port, Byte value, std::uint64_t time_ns) = 0;
+  virtual void on_key(KeyStroke key, std::uint64_t time_ns) = 0;
+};
+
 enum class Adapter { Vga, Ega, None };
 
 struct MachineConfig {
@@ -111,6 +122,7 @@ class Machine {
   // Runs a software interrupt with the registers of `regs` and writes them back.
   void interrupt(Byte number, Registers& regs);
   void record_interrupts(bool on) { recording_interrupts_ = on; }
+  void set_trace(MachineTrace* trace) { trace_ = trace; }
   const std::vector<InterruptCall>& interrupt_log() const { return interrupt_log_; }
   void clear_interrupt_log() { interrupt_log_.clear(); }
 
@@ -221,6 +233,7 @@ class Machine {
   void service_events();
   void schedule_next_event();
   void check_ctrl_break();
+  void dispatch_interrupt(Byte number, Registers& regs);
   void video_bios(Registers& regs);
   void set_video_mode(Byte al);
   void write_char_13h(const Registers& regs);
@@ -231,6 +244,7 @@ class Machine {
   void reset_poll_streak() { poll_streak_ = 0; }
   bool poll_keyboard();
   KeyStroke take_key();
+  Byte read_port(Word port);
   void write_dac_data(Byte value);
   Byte read_dac_data();
 
@@ -255,6 +269,7 @@ class Machine {
 
   bool recording_interrupts_ = false;
   std::vector<InterruptCall> interrupt_log_;
+  MachineTrace* trace_ = nullptr;
 
   std::uint64_t now_ns_ = 0;
   std::uint64_t next_event_ns_ = 0;
