@@ -1,7 +1,11 @@
-// The direct pixel path's throughput in bytes per second, beside memset of the same bytes
-// into the same video window in the same run.
+// The direct pixel path's throughput in bytes per second, beside honest baselines for the
+// same bytes in the same video window in the same run: the C library's memset, called
+// through a pointer the compiler cannot see through (so it is not turned into inline
+// stores), and a plain loop storing one byte every 320 bytes. docs/performance.md gives
+// the ratios that the library must reach.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "lumarc/lumarc.h"
@@ -10,6 +14,9 @@
 namespace {
 
 constexpr std::int64_t kScreenBytes = 64000;
+
+// The library's memset, as a call: a volatile pointer is read at each use.
+void* (*volatile library_memset)(void*, int, std::size_t) = std::memset;
 
 // A machine at native speed, current for the library's calls, in mode 13h and direct mode.
 class BenchMachine {
@@ -37,13 +44,13 @@ void BM_HLineFullWidth(benchmark::State& state) {
 }
 BENCHMARK(BM_HLineFullWidth);
 
-// The same 200 rows with memset, one call a row.
+// Baseline: the same 200 rows through the library's memset, one call a row.
 void BM_MemsetRows(benchmark::State& state) {
   BenchMachine machine;
   int colour = 1;
   for (auto _ : state) {
     platform::Byte* video = platform::VideoMemory();
-    for (int y = 0; y < 200; ++y) std::memset(video + y * 320, colour, 320);
+    for (int y = 0; y < 200; ++y) library_memset(video + y * 320, colour, 320);
     benchmark::ClobberMemory();
     colour = (colour + 1) & 0xFF;
   }
@@ -51,8 +58,44 @@ void BM_MemsetRows(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetRows);
 
-// FillBox over the whole screen: 320 columns of 200 rows through VLine (the direct path
-// leaves row y2 undrawn, so y2 = 200 gives rows 0 to 199).
+// 320 columns of 200 rows, each through VLine.
+void BM_VLineColumns(benchmark::State& state) {
+  BenchMachine machine;
+  lumarc::Word colour = 1;
+  for (auto _ : state) {
+    for (lumarc::Word x = 0; x < 320; ++x) lumarc::VLine(x, 0, 200, colour);
+    benchmark::ClobberMemory();
+    colour = static_cast<lumarc::Word>(colour + 1);
+  }
+  state.SetBytesProcessed(state.iterations() * kScreenBytes);
+}
+BENCHMARK(BM_VLineColumns);
+
+// One column as plainly as it can be written: a store, a step of 320 bytes. Not inlined,
+// so that the compiler cannot turn the columns into rows of wide stores.
+[[gnu::noinline]] void PlainColumn(platform::Byte* p, platform::Byte value, int rows) {
+  for (int k = 0; k < rows; ++k) {
+    p[0] = value;
+    p += 320;
+  }
+}
+
+// Baseline: the same 320 columns of 200 rows through the plain loop.
+void BM_ColumnLoop(benchmark::State& state) {
+  BenchMachine machine;
+  int colour = 1;
+  for (auto _ : state) {
+    platform::Byte* video = platform::VideoMemory();
+    for (int x = 0; x < 320; ++x) PlainColumn(video + x, static_cast<platform::Byte>(colour), 200);
+    benchmark::ClobberMemory();
+    colour = (colour + 1) & 0xFF;
+  }
+  state.SetBytesProcessed(state.iterations() * kScreenBytes);
+}
+BENCHMARK(BM_ColumnLoop);
+
+// FillBox over the whole screen (the direct path leaves row y2 undrawn, so y2 = 200 gives
+// rows 0 to 199).
 void BM_FillBoxWholeScreen(benchmark::State& state) {
   BenchMachine machine;
   lumarc::Word colour = 1;
@@ -65,12 +108,12 @@ void BM_FillBoxWholeScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_FillBoxWholeScreen);
 
-// The whole screen with one memset.
+// Baseline: the whole screen with one call of the library's memset.
 void BM_MemsetWholeScreen(benchmark::State& state) {
   BenchMachine machine;
   int colour = 1;
   for (auto _ : state) {
-    std::memset(platform::VideoMemory(), colour, kScreenBytes);
+    library_memset(platform::VideoMemory(), colour, kScreenBytes);
     benchmark::ClobberMemory();
     colour = (colour + 1) & 0xFF;
   }

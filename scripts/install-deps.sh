@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need, when any is missing.
+# Installs the Debian packages that building and playing need (with --tests, also what the
+# test suite needs), when any is missing; does nothing when everything is found already.
+# Usage: install-deps.sh [--tests]
 set -euo pipefail
+source "$(dirname "$0")/deps.sh"
 
-packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-dev
-          libgtest-dev libbenchmark-dev libpng-dev libgif-dev libsdl2-dev
-          xvfb xauth libx11-dev)
+needs=("${LUMARC_BUILD_NEEDS[@]}")
+case ${1:-} in
+  --tests) needs+=("${LUMARC_TEST_NEEDS[@]}") ;;
+  "") ;;
+  *)
+    echo "Usage: $0 [--tests]" >&2
+    exit 2
+    ;;
+esac
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
+mapfile -t missing < <(missing_packages "${needs[@]}")
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  have_command sudo && sudo=(sudo)
+fi
+if ! have_command apt-get || { [ "$(id -u)" -ne 0 ] && [ ${#sudo[@]} -eq 0 ]; }; then
+  echo "Missing, and cannot install here: please install the packages ${missing[*]} (Debian names)" >&2
+  exit 1
+fi
+
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and plays the demo: in a window where one can open, and
-# otherwise headless with a key pressed at every wait. Either way the show is recorded as
-# out/demo/show.gif; a headless run also leaves PNG snapshots beside it. Extra arguments
+# Sets up what building and playing need, builds the programs, and plays the demo: in a
+# window where a display is, a key from you at each wait (Ctrl+F5 saves a screenshot into
+# out/demo); without one headless, a key pressed at every wait and PNG snapshots of each
+# wait in out/demo. Either way the show is recorded as out/demo/show.gif. Extra arguments
 # go to the demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target demo palview
+cmake --preset play >/dev/null
+cmake --build --preset play --target demo palview
 
-exec ./build/default/demo/demo --snapshot out/demo --record out/demo/show.gif "$@"
+args=(--capture-dir out/demo --record out/demo/show.gif)
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  args+=(--headless --keys auto --snapshot out/demo)
+fi
+exec ./build/play/demo/demo "${args[@]}" "$@"

@@ -1,24 +1,81 @@
 #!/usr/bin/env bash
-# Sets everything up and runs the whole test suite: the default and address/undefined
-# sanitizer builds, each with g++ and with clang, and the thread sanitizer build with g++.
+# Sets everything up and runs the whole test suite, stage by stage (one function each):
+#   suite    the default and address/undefined sanitizer builds, with g++ and with clang
+#   tsan     the thread sanitizer build with g++
+#   docs     the API reference, with Doxygen's warnings as errors
+#   fuzz     a short run of every fuzz target (FUZZ_SECONDS each, default 30; in CI too)
+#   package  plain builds of the whole tree as a packager makes them (Release with g++ and
+#            static libraries, MinSizeRel with clang and shared ones), each installed into
+#            a temporary prefix, and the program of docs/programming.md built against it
+#            with find_package and with pkg-config and run headless
+# Usage: test.sh [STAGE...]   (all stages by default; JOBS sets the parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-jobs=$(nproc 2>/dev/null || echo 2)
-for compiler in g++ clang++; do
-  for preset in default asan; do
-    dir="build/${preset}-${compiler%++}"
-    echo "=== ${preset} preset with ${compiler} (${dir})"
-    cmake --preset "${preset}" -B "${dir}" -DCMAKE_CXX_COMPILER="${compiler}" >/dev/null
-    cmake --build "${dir}" -j "${jobs}"
-    ctest --test-dir "${dir}" --output-on-failure -j "${jobs}"
+# Configures DIR with the preset and compiler, builds it and runs its tests.
+build_and_test() {
+  local preset=$1 compiler=$2 dir=$3
+  echo "=== ${preset} preset with ${compiler} (${dir})"
+  cmake --preset "${preset}" -B "${dir}" -DCMAKE_CXX_COMPILER="${compiler}" >/dev/null
+  cmake --build "${dir}" -j "${jobs}"
+  ctest --test-dir "${dir}" --output-on-failure -j "${jobs}"
+}
+
+stage_suite() {
+  local compiler preset
+  for compiler in g++ clang++; do
+    for preset in default asan; do
+      build_and_test "${preset}" "${compiler}" "build/${preset}-${compiler%++}"
+    done
   done
+}
+
+stage_tsan() {
+  build_and_test tsan g++ build/tsan-g
+}
+
+stage_docs() {
+  echo "=== API reference (build/default-g/docs/html)"
+  cmake --preset default -B build/default-g -DCMAKE_CXX_COMPILER=g++ >/dev/null
+  cmake --build build/default-g --target docs
+}
+
+# A plain build of the whole tree, no preset and no flags of ours, installed and used.
+package_build() {
+  local compiler=$1 build_type=$2 shared=$3
+  local dir="build/package-${build_type,,}-${compiler%++}" prefix
+  echo "=== plain ${build_type} build with ${compiler}, BUILD_SHARED_LIBS=${shared} (${dir})"
+  cmake -S . -B "${dir}" -G Ninja -DCMAKE_BUILD_TYPE="${build_type}" -DCMAKE_CXX_COMPILER="${compiler}" \
+    -DBUILD_SHARED_LIBS="${shared}" >/dev/null
+  cmake --build "${dir}" -j "${jobs}"
+  prefix=$(mktemp -d)
+  cmake --install "${dir}" --prefix "${prefix}" >/dev/null
+  bash scripts/consume-docs-program.sh "${prefix}" "${dir}/consumer"
+  rm -rf "${prefix}"
+}
+
+stage_package() {
+  package_build g++ Release OFF
+  package_build clang++ MinSizeRel ON
+}
+
+# Each fuzz target briefly; scripts/fuzz.sh runs them longer when asked.
+stage_fuzz() {
+  echo "=== fuzz targets, ${FUZZ_SECONDS:-30} s each"
+  bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
+}
+
+all_stages=(suite tsan docs package fuzz)
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
+for stage in "${stages[@]}"; do
+  declare -F "stage_${stage}" >/dev/null || { echo "test.sh: no stage '${stage}' (${all_stages[*]})" >&2; exit 2; }
 done
 
-dir=build/tsan-g
-echo "=== tsan preset with g++ (${dir})"
-cmake --preset tsan -B "${dir}" -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build "${dir}" -j "${jobs}"
-ctest --test-dir "${dir}" --output-on-failure -j "${jobs}"
+bash scripts/install-deps.sh --tests
+for stage in "${stages[@]}"; do
+  "stage_${stage}"
+done
+echo "=== all passed: ${stages[*]}"

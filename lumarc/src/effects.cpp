@@ -104,7 +104,7 @@ void SpeckleFill(Word x1, Word y1, Word x2, Word y2, Word colour) {
   for (int k = 0; k < kRandomColumns; ++k) {
     VLine(Plus(x1, platform::RandomBelow(width)), y1, h, colour);
   }
-  ForUp(x1, x2, [&](Word x) { VLine(x, y1, h, colour); });
+  FillBox(x1, y1, x2, y2, colour);  // every column x1 to x2, as VLine draws them
 }
 
 }  // namespace lumarc

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/capture/dac.h"
+#include "platform/capture/part_file.h"
 
 namespace platform {
 
@@ -51,15 +51,17 @@ struct ColourMap {
 
 GifRecorder::GifRecorder(std::string path, std::uint64_t start_ns, int width, int height)
     : path_(std::move(path)),
-      partial_path_(path_ + ".part"),
       width_(width),
       height_(height),
       start_cs_(GifCentiseconds(start_ns)) {
-  // The name is checked now, not at the rename after the show.
+  // The name is checked now, not at the rename after the show. Only a regular file is
+  // replaced: a device, a FIFO or a link would be swapped for the recording.
   struct stat target{};
-  if (stat(path_.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
-    throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(EISDIR));
-  int fd = open(partial_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (lstat(path_.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    throw std::runtime_error("cannot write " + path_ + ": " +
+                             (S_ISDIR(target.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
+  }
+  int fd = CreatePartFile(path_, partial_path_);
   if (fd < 0) throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
   int error = 0;
   gif_ = EGifOpenFileHandle(fd, &error);
@@ -110,14 +112,20 @@ void GifRecorder::begin(const Palette& palette) {
 }
 
 void GifRecorder::add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette) {
+  add_frame(time_ns, pixels, palette,
+            begun_ ? ChangedRect(shown_.data(), pixels, width_, height_) : PixelRect{0, 0, width_, height_});
+}
+
+void GifRecorder::add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette,
+                            const PixelRect& changed_pixels) {
   if (!gif_) throw std::logic_error("GifRecorder: frame after the end");
   if (!begun_) {
     begin(palette);
     std::memcpy(shown_.data(), pixels, shown_.size());
     return;
   }
-  PixelRect changed = palette == palette_ ? ChangedRect(shown_.data(), pixels, width_, height_)
-                                          : PixelRect{0, 0, width_, height_};  // every colour may move
+  const bool same_palette = std::memcmp(palette.data(), palette_.data(), sizeof(Palette)) == 0;
+  const PixelRect changed = same_palette ? changed_pixels : PixelRect{0, 0, width_, height_};  // every colour may move
   if (changed.empty()) return;
   std::uint64_t now_cs = std::max(GifCentiseconds(time_ns), pending_start_cs_);
   if (now_cs < pending_start_cs_ + kMinDelayCs) {
@@ -128,7 +136,7 @@ void GifRecorder::add_frame(std::uint64_t time_ns, const Byte* pixels, const Pal
     write_pending(now_cs);
     pending_ = changed;
   }
-  std::memcpy(shown_.data(), pixels, shown_.size());
+  CopyRect(changed_pixels, pixels, shown_.data(), width_);
   palette_ = palette;
 }
 

@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include <unistd.h>
+
+#include "platform/capture/part_file.h"
+
 namespace platform {
 
 namespace {
@@ -60,16 +64,33 @@ std::string Encode(std::FILE* file, const Byte* pixels, int width, int height, c
 
 }  // namespace
 
+std::string WriteIndexedPngBeside(const std::string& path, const Byte* pixels, int width, int height,
+                                  const Palette& palette) {
+  std::string partial;
+  int fd = CreatePartFile(path, partial);
+  if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "wb"));
+  std::string reason;
+  if (!file) {
+    reason = std::strerror(errno);
+    close(fd);
+  } else {
+    reason = Encode(file.get(), pixels, width, height, palette);
+    if (reason.empty() && std::fflush(file.get()) != 0) reason = std::strerror(errno);
+    if (std::fclose(file.release()) != 0 && reason.empty()) reason = std::strerror(errno);
+  }
+  if (!reason.empty()) {
+    std::remove(partial.c_str());
+    throw std::runtime_error("cannot write " + path + ": " + reason);
+  }
+  return partial;
+}
+
 void WriteIndexedPng(const std::string& path, const Byte* pixels, int width, int height,
                      const Palette& palette) {
-  std::string partial = path + ".part";
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(partial.c_str(), "wb"));
-  if (!file) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-  std::string reason = Encode(file.get(), pixels, width, height, palette);
-  if (reason.empty() && std::fflush(file.get()) != 0) reason = std::strerror(errno);
-  if (std::fclose(file.release()) != 0 && reason.empty()) reason = std::strerror(errno);
-  if (reason.empty() && std::rename(partial.c_str(), path.c_str()) != 0) reason = std::strerror(errno);
-  if (!reason.empty()) {
+  std::string partial = WriteIndexedPngBeside(path, pixels, width, height, palette);
+  if (std::rename(partial.c_str(), path.c_str()) != 0) {
+    std::string reason = std::strerror(errno);
     std::remove(partial.c_str());
     throw std::runtime_error("cannot write " + path + ": " + reason);
   }

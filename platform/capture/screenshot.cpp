@@ -95,11 +95,9 @@ ScreenshotPaths SaveScreenshot(const std::string& dir, const std::string& name, 
     Byte* row = view.data() + static_cast<std::size_t>(y) * (kWidth * kViewScaleX);
     for (int x = 0; x < kWidth * kViewScaleX; ++x) row[x] = source[x / kViewScaleX];
   }
-  std::string stem = "." + name + "-screenshot-" + std::to_string(getpid());
-  TempFile picture_temp{PathInDir(dir, stem + ".png")};
-  TempFile view_temp{PathInDir(dir, stem + "-4x3.png")};
-  WriteIndexedPng(picture_temp.path, pixels, kWidth, kHeight, palette);
-  WriteIndexedPng(view_temp.path, view.data(), kWidth * kViewScaleX, kHeight * kViewScaleY, palette);
+  TempFile picture_temp{WriteIndexedPngBeside(PathInDir(dir, name + ".png"), pixels, kWidth, kHeight, palette)};
+  TempFile view_temp{WriteIndexedPngBeside(PathInDir(dir, name + "-4x3.png"), view.data(), kWidth * kViewScaleX,
+                                           kHeight * kViewScaleY, palette)};
 
   for (int number = NextScreenshotNumber(dir, name);; ++number) {
     ScreenshotPaths paths{PathInDir(dir, NumberedName(name, number, "")),

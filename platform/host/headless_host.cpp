@@ -48,6 +48,8 @@ void HeadlessHost::on_key_wait(Machine& machine) {
   }
 }
 
+bool HeadlessHost::wants_retraces() const { return settings_.sink && settings_.sink->has_outputs(); }
+
 void HeadlessHost::on_graphics_close(Machine& machine) { snapshot(machine, "close.png"); }
 
 void HeadlessHost::on_retrace(Machine& machine) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <string>
 
 namespace platform {
 
@@ -42,7 +43,7 @@ std::optional<std::uint64_t> ParseDuration(std::string_view text) {
   }
   std::uint64_t whole = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
-  if (ec != std::errc{} || whole > 1'000'000'000) return std::nullopt;
+  if (ec != std::errc{} || whole > kLatestScriptTimeNs / scale) return std::nullopt;
   std::uint64_t ns = whole * scale;
   if (end != text.data() + text.size()) {
     if (*end != '.') return std::nullopt;
@@ -55,6 +56,7 @@ std::optional<std::uint64_t> ParseDuration(std::string_view text) {
       ns += static_cast<std::uint64_t>(*end - '0') * unit;
     }
   }
+  if (ns > kLatestScriptTimeNs) return std::nullopt;
   return ns;
 }
 
@@ -66,9 +68,9 @@ std::optional<bool> ParseMouseItem(std::string_view item, std::string_view next,
   const std::string word = Lower(item.substr(0, at));
   ScriptedMouse::Button button = ScriptedMouse::Button::Keep;
   bool click = false;
-  if (word == "down") {
+  if (word == "press") {
     button = ScriptedMouse::Button::Down;
-  } else if (word == "up") {
+  } else if (word == "release") {
     button = ScriptedMouse::Button::Up;
   } else if (word == "click") {
     click = true;
@@ -122,7 +124,7 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
     if (auto pos = name.find('@'); pos != std::string_view::npos && pos > 0) {
       at = ParseDuration(name.substr(pos + 1));
       if (!at) {
-        error = "bad time in key '" + std::string(item) + "' (use for example 1500ms or 2s)";
+        error = "bad time in key '" + std::string(item) + "' (use for example 1500ms or 2s, at most 1000000000s)";
         return std::nullopt;
       }
       name = name.substr(0, pos);
@@ -130,7 +132,7 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
     if (auto pos = name.find('*'); pos != std::string_view::npos && pos > 0) {
       std::string_view digits = name.substr(pos + 1);
       auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-      if (ec != std::errc{} || end != digits.data() + digits.size() || count == 0 || count > 100000) {
+      if (ec != std::errc{} || end != digits.data() + digits.size() || count == 0 || count > kMaxScriptedKeys) {
         error = "bad repeat count in key '" + std::string(item) + "'";
         return std::nullopt;
       }
@@ -145,6 +147,10 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
       key.key = *stroke;
     } else {
       error = "unknown key '" + std::string(name) + "'";
+      return std::nullopt;
+    }
+    if (count > kMaxScriptedKeys - script.keys.size()) {
+      error = "the script asks for more than " + std::to_string(kMaxScriptedKeys) + " presses";
       return std::nullopt;
     }
     script.keys.insert(script.keys.end(), count, key);

@@ -1,10 +1,28 @@
 #include "platform/host/options.h"
 
+#include <cctype>
+#include <string>
 #include <string_view>
 
 namespace platform {
 
 namespace {
+
+// Every long option that the parser below takes.
+constexpr std::string_view kLongOptions[] = {
+    "--help",     "--version",     "--headless",    "--mouse",       "--no-graphics-driver",
+    "--keys",     "--snapshot",    "--screenshots", "--capture-dir", "--record",
+    "--speed",    "--aspect",      "--fullscreen",  "--snapshot-at", "--adapter",
+    "--close-at-end", "--trace"};
+
+bool EndsWithGif(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string_view suffix = name.substr(name.size() - 4);
+  const char gif[] = ".gif";
+  for (std::size_t i = 0; i < 4; ++i)
+    if (std::tolower(static_cast<unsigned char>(suffix[i])) != gif[i]) return false;
+  return true;
+}
 
 const PaceProfile* FindSpeed(std::string_view name) {
   if (name == "286") return &kSpeed286;
@@ -21,11 +39,10 @@ std::optional<std::vector<std::uint64_t>> ParseTimes(std::string_view text) {
     auto time = ParseDuration(text.substr(0, comma));
     if (!time) return std::nullopt;
     times.push_back(*time);
-    if (comma == std::string_view::npos) break;
+    if (comma == std::string_view::npos) return times;
     text.remove_prefix(comma + 1);
   }
-  if (times.empty()) return std::nullopt;
-  return times;
+  return std::nullopt;  // empty, or a comma with no time after it
 }
 
 }  // namespace
@@ -38,6 +55,10 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
     if (arg == "--") {
       ++i;
       break;
+    }
+    if (arg == "-h" || arg == "-V") {
+      (arg == "-h" ? options.help : options.version) = true;
+      continue;
     }
     if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) break;  // the program's first word
 
@@ -81,6 +102,10 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         error = "--keys: " + error;
         return std::nullopt;
       }
+      if (script->keys.size() > kMaxScriptedKeys - options.keys.keys.size()) {
+        error = "--keys: the scripts ask for more than " + std::to_string(kMaxScriptedKeys) + " presses";
+        return std::nullopt;
+      }
       options.keys.auto_keys = options.keys.auto_keys || script->auto_keys;
       options.keys.keys.insert(options.keys.keys.end(), script->keys.begin(), script->keys.end());
       options.keys.mouse.insert(options.keys.mouse.end(), script->mouse.begin(), script->mouse.end());
@@ -108,6 +133,10 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
       if (!file) return std::nullopt;
       if (file->empty()) {
         error = "--record: the file name is empty";
+        return std::nullopt;
+      }
+      if (!EndsWithGif(*file)) {
+        error = "--record: the file name must end in .gif, not '" + *file + "'";
         return std::nullopt;
       }
       options.record_path = *file;
@@ -143,6 +172,9 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
     } else if (name == "--fullscreen") {
       if (!no_value()) return std::nullopt;
       options.fullscreen = true;
+    } else if (name == "--close-at-end") {
+      if (!no_value()) return std::nullopt;
+      options.close_at_end = true;
     } else if (name == "--snapshot-at") {
       auto text = take_value();
       if (!text) return std::nullopt;
@@ -170,33 +202,53 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
       return std::nullopt;
     }
   }
+  const bool ended_by_double_dash = i > 0 && args[i - 1] == "--";
   options.program_words.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  if (!ended_by_double_dash) {
+    for (const std::string& word : options.program_words)
+      if (IsHostOption(word)) options.misplaced_options.push_back(word);
+  }
+  if (!options.snapshot_at_ns.empty() && options.snapshot_dir.empty() && !options.snapshot_numbered) {
+    error = "--snapshot-at: say where the snapshots go with --snapshot DIR or --screenshots";
+    return std::nullopt;
+  }
   return options;
+}
+
+bool IsHostOption(std::string_view word) {
+  if (word == "-h" || word == "-V") return true;
+  std::string_view name = word.substr(0, word.find('='));
+  for (std::string_view option : kLongOptions)
+    if (name == option) return true;
+  return false;
 }
 
 std::string JoinCommandLine(const std::vector<std::string>& words) {
   std::string line;
-  for (const std::string& word : words) {
-    if (!line.empty()) line += ' ';
-    line += word;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += words[i];
   }
   return line;
 }
 
 std::string HostOptionsHelp() {
   return "Host options (before the program's own words; '--' ends them):\n"
-         "  --headless             run without a window, on virtual time\n"
+         "  --headless             run without a window, on virtual time; without --keys,\n"
+         "                         a key is pressed at every wait\n"
          "  --keys SCRIPT          scripted keys, separated by commas or blanks:\n"
          "                           KEY        pressed at the program's next key wait\n"
          "                           KEY*N      N such presses, one per wait\n"
-         "                           KEY@TIME   pressed at machine time TIME (1500ms, 2s)\n"
+         "                           KEY@TIME   at machine time TIME (1500ms, 2s; at most 1000000000s)\n"
          "                           auto       a key at every wait, a second after it began\n"
          "                         KEY: a letter, a digit, Enter, Esc, Space, Tab, Backspace,\n"
          "                         F1-F12, Up, Down, Left, Right, Home, End, PgUp, PgDn,\n"
-         "                         Ins, Del, Ctrl-Break\n"
+         "                         Ins, Del, Ctrl-Break; " +
+         std::to_string(kMaxScriptedKeys) + " presses at most in all\n"
          "                           move@TIME:X,Y   the mouse to pixel (X, Y) at TIME\n"
          "                           click@TIME:X,Y  and a click of the left button there\n"
-         "                           down@TIME:X,Y, up@TIME:X,Y  the left button pressed, let go\n"
+         "                           press@TIME:X,Y    the left button pressed there\n"
+         "                           release@TIME:X,Y  and let go\n"
          "                         (mouse events install the mouse driver, as --mouse does)\n"
          "  --speed 286|386|486|max\n"
          "                         the pace of the PC: drawing, BIOS calls and key polls\n"
@@ -207,20 +259,24 @@ std::string HostOptionsHelp() {
          "  --screenshots          headless: save numbered screenshots into the capture\n"
          "                         directory at the same moments instead (NAME-0001.png, the\n"
          "                         320x200 picture, and NAME-0001-4x3.png, the 1600x1200 view)\n"
-         "  --snapshot-at TIMES    headless: also at these machine times (t-001500ms.png)\n"
+         "  --snapshot-at TIMES    headless, with --snapshot or --screenshots: also at these\n"
+         "                         machine times, separated by commas (t-001500ms.png)\n"
          "  --capture-dir DIR      where numbered screenshots go (default: the current\n"
          "                         directory); existing files are never overwritten\n"
          "  --record FILE.gif      record the run as an animated GIF at the machine's pace\n"
+         "                         (the name must end in .gif)\n"
          "  --trace FILE           write a line for every interrupt call, port access and key\n"
          "                         the program takes (docs/trace.md); '-' for standard error\n"
          "  --aspect 4:3|square    the window's picture: a VGA monitor's 4:3 (default) or\n"
          "                         square pixels\n"
          "  --fullscreen           start the window in desktop fullscreen\n"
+         "  --close-at-end         close the window when the program ends (by default it\n"
+         "                         stays on the last screen until a key or a close)\n"
          "  --adapter vga|ega|none the display adapter that the graphics system detects\n"
          "  --no-graphics-driver   the graphics system's driver file is missing\n"
          "  --mouse                install a mouse driver in a headless run\n"
-         "  --help                 show this help and exit\n"
-         "  --version              show the version and exit\n"
+         "  -h, --help             show this help and exit\n"
+         "  -V, --version          show the version and exit\n"
          "\n"
          "Exit status: the program's own (0), 255 after Ctrl-Break or an interruption,\n"
          "1 when console output fails or a snapshot or recording cannot be written, 2 for\n"

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -40,16 +41,20 @@ extern "C" void OnStopSignal(int) {
   if (Machine* machine = signalled_machine.load()) machine->request_stop();
 }
 
-// SIGINT and SIGTERM stop the run at once, cleanly, for as long as this lives; the
-// handlers it found are put back afterwards.
+// The signals that ask a run to end: an interrupt, a termination, a closed terminal, a
+// quit. Each stops the run at once, cleanly, with its files finished.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t kStopSignalCount = sizeof(kStopSignals) / sizeof(kStopSignals[0]);
+
+// Catches the stop signals for as long as this lives; the handlers it found are put back
+// afterwards.
 class StopSignals {
  public:
   StopSignals() {
     struct sigaction action{};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &old_int_);
-    sigaction(SIGTERM, &action, &old_term_);
+    for (std::size_t i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &action, &old_stop_[i]);
     // A closed pipe is an output error for the console to report, not a reason to die.
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
@@ -58,8 +63,7 @@ class StopSignals {
   }
   ~StopSignals() {
     signalled_machine.store(nullptr);
-    sigaction(SIGINT, &old_int_, nullptr);
-    sigaction(SIGTERM, &old_term_, nullptr);
+    for (std::size_t i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &old_stop_[i], nullptr);
     sigaction(SIGPIPE, &old_pipe_, nullptr);
     stop_signalled = 0;
   }
@@ -72,8 +76,7 @@ class StopSignals {
   }
 
  private:
-  struct sigaction old_int_{};
-  struct sigaction old_term_{};
+  struct sigaction old_stop_[kStopSignalCount]{};
   struct sigaction old_pipe_{};
 };
 
@@ -102,16 +105,23 @@ bool UsableDirectory(const ProgramInfo& info, const char* what, const std::strin
   return true;
 }
 
-void PrintUsage(const ProgramInfo& info) {
-  std::cout << "Usage: " << info.name << " [HOST OPTION]... [--] " << info.usage_words << "\n"
-            << info.summary << "\n\n"
-            << HostOptionsHelp() << "\n"
-            << WindowHotkeysHelp();
+// Writes the help or the version to standard output; an output that fails (a full disk,
+// a closed descriptor) is reported, and the status is then 1.
+int PrintAndExit(const ProgramInfo& info, bool stdout_open, const std::string& text) {
+  errno = 0;
+  if (stdout_open) std::cout << text << std::flush;
+  if (stdout_open && std::cout) return 0;
+  const int error = stdout_open ? errno : EBADF;
+  std::cerr << info.name << ": write error: " << std::strerror(error != 0 ? error : EIO) << "\n";
+  return kExitFailure;
 }
 
-}  // namespace
+std::string Usage(const ProgramInfo& info) {
+  return "Usage: " + info.name + " [HOST OPTION]... [--] " + info.usage_words + "\n" + info.summary + "\n\n" +
+         HostOptionsHelp() + "\n" + WindowHotkeysHelp();
+}
 
-int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()) {
+int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*program)()) {
   bool stdout_open = ReserveStandardDescriptors();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
@@ -120,13 +130,11 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
     std::cerr << info.name << ": " << error << "\nTry '" << info.name << " --help' for more information.\n";
     return kExitUsage;
   }
-  if (options->help) {
-    PrintUsage(info);
-    return 0;
-  }
-  if (options->version) {
-    std::cout << info.name << " (Lumarc) " << LUMARC_VERSION << "\n";
-    return 0;
+  if (options->help) return PrintAndExit(info, stdout_open, Usage(info));
+  if (options->version) return PrintAndExit(info, stdout_open, info.name + " (Lumarc) " LUMARC_VERSION "\n");
+  if (!options->misplaced_options.empty()) {
+    std::cerr << info.name << ": warning: host option " << JoinCommandLine(options->misplaced_options)
+              << " after the program's words is passed to the program; write host options first\n";
   }
   StopSignals signals;
   if (!UsableDirectory(info, "snapshot", options->snapshot_dir)) return kExitFailure;
@@ -170,7 +178,7 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
   std::unique_ptr<WindowHost> window = OpenWindowUnlessHeadless(info.name, *options);
   if (window && (!options->snapshot_dir.empty() || options->snapshot_numbered || !options->snapshot_at_ns.empty()))
     std::cerr << info.name << ": snapshots are taken in headless runs; in the window, Ctrl+F5 saves one\n";
-  if (!window && !options->headless && options->keys.keys.empty() && !options->keys.auto_keys) {
+  if (!window && options->keys.keys.empty() && !options->keys.auto_keys) {
     // Nobody can press a key in a run without a window: play it through.
     options->keys.auto_keys = true;
     std::cerr << info.name << ": no key script given; pressing a key at every wait (--keys auto)\n";
@@ -240,6 +248,21 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()
               << "; the last is " << host.snapshots().back() << "\n";
   }
   return code;
+}
+
+}  // namespace
+
+int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()) {
+  // Whatever fails outside the program's own run (memory for the options, a host that
+  // cannot start) ends with a message and status 1, never with an escaped exception.
+  try {
+    return RunProgramUnguarded(info, argc, argv, program);
+  } catch (const std::exception& e) {
+    std::cerr << info.name << ": " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << info.name << ": unexpected failure\n";
+  }
+  return kExitFailure;
 }
 
 }  // namespace platform

@@ -63,9 +63,13 @@ void Machine::schedule_next_event() {
 
 void Machine::service_events() {
   if (stop_requested()) end_program(255);
-  while (now_ns_ >= RetraceTimeNs(retraces_ + 1)) {
-    ++retraces_;
-    if (host_) host_->on_retrace(*this);
+  if (host_wants_retraces()) {
+    while (now_ns_ >= RetraceTimeNs(retraces_ + 1)) {
+      ++retraces_;
+      host_->on_retrace(*this);
+    }
+  } else {
+    retraces_ = RetracesBy(now_ns_);
   }
   while (host_ && now_ns_ >= host_wake_ns_) host_wake_ns_ = host_->on_time(*this);
   if (stop_requested()) end_program(255);
@@ -96,8 +100,15 @@ void Machine::press_ctrl_break() {
 
 bool Machine::poll_keyboard() {
   if (stop_requested()) end_program(255);
+  // A program that does more than poll between its polls (ports, the palette, the mouse)
+  // is still waiting, but its time is its own: only bare polls are jumped over.
+  const bool bare_poll = !acted_since_poll_;
+  acted_since_poll_ = false;
   if (key_count_ > 0) {
     reset_poll_streak();
+  } else if (poll_streak_ == kKeyWaitPolls && bare_poll && config_.jump_key_waits && config_.pace.key_poll_ns > 0) {
+    poll_until_next_event();
+    return key_count_ > 0;
   } else if (poll_streak_ < kKeyWaitPolls && ++poll_streak_ == kKeyWaitPolls) {
     ++key_waits_;
     if (host_) {
@@ -106,6 +117,7 @@ bool Machine::poll_keyboard() {
       schedule_next_event();
     }
   }
+  ++key_polls_;
   advance_ns(config_.pace.key_poll_ns);
   return key_count_ > 0;
 }
@@ -114,6 +126,7 @@ bool Machine::key_waiting() {
   if (scan_code_pending_) {
     reset_poll_streak();
     if (stop_requested()) end_program(255);
+    ++key_polls_;
     advance_ns(config_.pace.key_poll_ns);
     return true;
   }
@@ -129,6 +142,20 @@ KeyStroke Machine::take_key() {
   if (trace_) trace_->on_key(key, now_ns_);
   return key;
 }
+
+// In a key wait nothing but an event can bring a key: the polls before it all find the
+// keyboard empty. So they are charged at once, up to the first poll that reaches the
+// event, on the same time grid as one by one. The event is the host's next time, or the
+// next retrace when the host sees every retrace or has no time of its own.
+void Machine::poll_until_next_event() {
+  const std::uint64_t poll_ns = config_.pace.key_poll_ns;
+  std::uint64_t event_ns = host_wants_retraces() ? next_event_ns_ : host_wake_ns_;
+  if (event_ns > kNever - poll_ns) event_ns = RetraceTimeNs(retraces_ + 1);
+  const std::uint64_t polls = event_ns > now_ns_ ? (event_ns - now_ns_ - 1) / poll_ns + 1 : 1;
+  key_polls_ += polls;
+  advance_ns(polls * poll_ns);
+}
+bool Machine::in_key_wait() const { return poll_streak_ >= kKeyWaitPolls; }
 
 void Machine::check_ctrl_break() {
   if (!ctrl_break_) return;
@@ -173,6 +200,7 @@ void Machine::seed_random() {
 // --- console
 
 void Machine::console_write(std::string_view text) {
+  ++screen_changes_;
   check_ctrl_break();
   if (!console_failed() && !console_->write(text, console_error_) && console_error_.empty())
     console_error_ = "write failed";

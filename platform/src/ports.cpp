@@ -58,6 +58,7 @@ void Machine::write_dac_data(Byte value) {
   if (++dac_.component < 3) return;
   dac_.component = 0;
   palette_[dac_.address] = Rgb6{dac_.written[0], dac_.written[1], dac_.written[2]};
+  ++screen_changes_;
   ++dac_.address;
 }
 
@@ -69,6 +70,7 @@ Byte Machine::in_port(Word port) {
 }
 
 Byte Machine::read_port(Word port) {
+  acted_since_poll_ = true;
   advance_ns(config_.pace.port_io_ns);
   switch (port) {
     case kKeyboardData:
@@ -90,6 +92,7 @@ Byte Machine::read_port(Word port) {
 
 void Machine::out_port(Word port, Byte value) {
   if (trace_) trace_->on_port(true, port, value, now_ns_);
+  acted_since_poll_ = true;
   advance_ns(config_.pace.port_io_ns);
   switch (port) {
     case kDacMask:

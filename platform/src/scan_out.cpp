@@ -19,14 +19,20 @@ void Resize(ScreenPicture& out, int width, int height) {
 
 void ScanOut(const Machine& machine, std::uint64_t /*frame*/, ScreenPicture& out) {
   out.palette = machine.palette();
-  if (machine.video_mode() == kMode13h) {
+  if (const Byte* pixels = ScanOutInPlace(machine)) {
     Resize(out, kScreenWidth, kScreenHeight);
-    std::memcpy(out.pixels.data(), machine.video_window(), kScreenBytes);
+    std::memcpy(out.pixels.data(), pixels, kScreenBytes);
     return;
   }
   // The text screen is not emulated yet: the monitor shows black.
   Resize(out, kTextPictureWidth, kTextPictureHeight);
   std::fill(out.pixels.begin(), out.pixels.end(), Byte{0});
 }
+
+const Byte* ScanOutInPlace(const Machine& machine) {
+  return machine.video_mode() == kMode13h ? machine.video_window() : nullptr;
+}
+
+bool ScanOutFollowsTime(const Machine& machine) { return machine.video_mode() != kMode13h; }
 
 }  // namespace platform

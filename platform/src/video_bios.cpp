@@ -21,6 +21,7 @@ constexpr Byte ColumnsOf(Byte mode) {
 }  // namespace
 
 void Machine::interrupt(Byte number, Registers& regs) {
+  ++screen_changes_;
   if (recording_interrupts_) interrupt_log_.push_back(InterruptCall{number, regs});
   if (!trace_) {
     dispatch_interrupt(number, regs);
@@ -37,6 +38,7 @@ void Machine::dispatch_interrupt(Byte number, Registers& regs) {
   // palette animated while the program waits for a key); drawing or any other service ends it.
   const bool waiting_goes_on = number == 0x16 || number == 0x33 || (number == 0x10 && regs.ah() == 0x10);
   if (!waiting_goes_on) reset_poll_streak();
+  if (number != 0x16) acted_since_poll_ = true;
   switch (number) {
     case 0x10:
       video_bios(regs);

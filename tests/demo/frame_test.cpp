@@ -146,6 +146,10 @@ TEST(DemoNotice, EighteenLinesInTheirLayout) {
   }
 }
 
+TEST(DemoNotice, NamesTheVersionThatTheProgramsReport) {
+  EXPECT_EQ(demo::ClosingNotice[1], "Lumarc " LUMARC_VERSION);
+}
+
 TEST(DemoRun, PlaysItsFrameOnTheVirtualClockAndPrintsTheNotice) {
   for (const char* line : {"", "/b"}) {
     platform::MachineConfig config;

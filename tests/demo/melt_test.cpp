@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ struct MeltCase {
   std::uint64_t wipe_ms;    // the pauses of the wipes, before the 2200 ms before the dots
   bool bios = false;
 };
+// By name: gtest's default printer would show the struct's bytes, padding included.
+void PrintTo(const MeltCase& c, std::ostream* out) { *out << c.name; }
 
 class MeltVariants : public ::testing::TestWithParam<MeltCase> {
  protected:

@@ -174,8 +174,8 @@ TEST(SpriteExample, EveryFrameShowsTheWholeSpriteWhereTheKeysTookIt) {
 
 TEST(PaintExample, StrokesInTheChosenColoursAndThePickerMarksTheChoice) {
   const HeadlessRun run = RunHeadless(paint::Main,
-                              "down@1s:50,50 move@1200ms:100,50 move@1400ms:100,90 up@1600ms:100,90 "
-                              "click@2s:125,190 down@2500ms:20,20 move@2700ms:60,60 up@2900ms:60,60 Esc@4s",
+                              "press@1s:50,50 move@1200ms:100,50 move@1400ms:100,90 release@1600ms:100,90 "
+                              "click@2s:125,190 press@2500ms:20,20 move@2700ms:60,60 release@2900ms:60,60 Esc@4s",
                               true);
   EXPECT_EQ(run.code, 0);
   ASSERT_FALSE(run.frames.empty());

@@ -1,10 +1,11 @@
 // The changed rectangle between two frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "platform/capture/frame_diff.h"
+#include "platform/frame_diff.h"
 
 namespace {
 
@@ -36,6 +37,37 @@ TEST(FrameDiff, ChangedRectBoundsEveryChangedPixel) {
     EXPECT_EQ(platform::ChangedRect(before.data(), after.data(), kWidth, kHeight), c.rect) << c.name;
     EXPECT_EQ(platform::ChangedRect(after.data(), before.data(), kWidth, kHeight), c.rect) << c.name << ", reversed";
   }
+}
+
+// Eight pixels are compared at once: a change at every place within a word, on rows
+// that are a whole number of words wide and on rows that end in a part of one.
+TEST(FrameDiff, FindsEachPixelOfAWord) {
+  for (int width : {320, 21}) {
+    for (int x = 0; x < width; ++x) {
+      for (int second : {-1, 0, 5, 8, 13, width - 1}) {
+        std::vector<platform::Byte> before(static_cast<std::size_t>(width) * 3, 0);
+        std::vector<platform::Byte> after = before;
+        after[static_cast<std::size_t>(width + x)] = 1;
+        PixelRect expected{x, 1, 1, 1};
+        if (second >= 0) {
+          after[static_cast<std::size_t>(2 * width + second)] = 1;
+          int left = std::min(x, second);
+          expected = PixelRect{left, 1, std::max(x, second) - left + 1, 2};
+        }
+        EXPECT_EQ(platform::ChangedRect(before.data(), after.data(), width, 3), expected)
+            << "width " << width << ", x " << x << ", second row's x " << second;
+      }
+    }
+  }
+}
+
+TEST(FrameDiff, CopyRectCopiesOnlyTheRect) {
+  std::vector<platform::Byte> from(6 * 4, 9);
+  std::vector<platform::Byte> to(6 * 4, 0);
+  platform::CopyRect(PixelRect{1, 2, 3, 2}, from.data(), to.data(), 6);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x)
+      EXPECT_EQ(to[static_cast<std::size_t>(y * 6 + x)], (x >= 1 && x <= 3 && y >= 2) ? 9 : 0) << x << "," << y;
 }
 
 TEST(FrameDiff, FullScreenChange) {

@@ -203,7 +203,11 @@ TEST_F(GifRecorderTest, AnUnfinishedRecordingLeavesNoFile) {
   {
     platform::GifRecorder recorder(path("show.gif"), 0);
     recorder.add_frame(RetraceTimeNs(1), screen.data(), TestPalette(0));
-    EXPECT_EQ(files(), std::vector<std::string>{"show.gif.part"}) << "written beside the target";
+    ASSERT_EQ(files().size(), 1u);
+    const std::string part = files()[0];
+    EXPECT_TRUE(part.size() == std::string("show.gif.12345678.part").size() && part.rfind("show.gif.", 0) == 0 &&
+                part.substr(part.size() - 5) == ".part")
+        << part << ": written beside the target";
   }
   EXPECT_TRUE(files().empty());
 }

@@ -2,8 +2,15 @@
 // follows the run's pace and length, survives an interruption whole, and fails at start.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "capture_files.h"
 #include "platform/host/run_program.h"
@@ -17,6 +24,7 @@ using testing_support::SlurpGif;
 
 bool program_ran = false;
 bool stop_midway = false;
+int signal_midway = 0;  // a signal that the program raises where it would stop
 
 // At the 386's pace: a mode set (30 ms), a 51x51 box column by column (15.606 ms), a
 // second's pause, one pixel, half a second's pause: 1545.612 ms in all.
@@ -31,6 +39,7 @@ void TinyShow() {
     platform::ChargeVideoWrites(51);
   }
   if (stop_midway) platform::CurrentMachine().request_stop();  // as SIGINT does
+  if (signal_midway != 0) std::raise(signal_midway);
   platform::WaitMs(1000);
   platform::VideoMemory()[0] = 15;
   platform::ChargeVideoWrites(1);
@@ -54,6 +63,7 @@ class RecordRunTest : public CaptureDir {
   }
   void TearDown() override {
     stop_midway = false;
+    signal_midway = 0;
     CaptureDir::TearDown();
   }
   std::string errors_;
@@ -86,6 +96,22 @@ TEST_F(RecordRunTest, AnInterruptedRunLeavesAWholeRecording) {
   EXPECT_EQ(DelayCs(gif.get(), 1), 100);
 }
 
+TEST_F(RecordRunTest, EveryStopSignalEndsTheRunAtOnceWithItsRecordingWhole) {
+  const struct {
+    int signal;
+    const char* file;
+  } cases[] = {{SIGINT, "int.gif"}, {SIGTERM, "term.gif"}, {SIGHUP, "hup.gif"}, {SIGQUIT, "quit.gif"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    signal_midway = c.signal;
+    EXPECT_EQ(Run({"--headless", "--record", path(c.file)}), 255) << errors_;
+    auto gif = SlurpGif(path(c.file));
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->ImageCount, 2) << "ended at the signal, not after the last pause";
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"hup.gif", "int.gif", "quit.gif", "term.gif"})) << "no .part left";
+}
+
 TEST_F(RecordRunTest, ASnapshotThatCannotBeWrittenEndsTheRunWithAnError) {
   // Due at once, before the program's first step; /proc/self takes no files, even for root.
   EXPECT_EQ(Run({"--headless", "--snapshot-at", "0ms", "--snapshot", "/proc/self"}), platform::kExitFailure);
@@ -98,6 +124,59 @@ TEST_F(RecordRunTest, ARecordingThatCannotBeWrittenStopsTheRunAtStart) {
   EXPECT_NE(errors_.find("tiny: cannot write " + path("missing/run.gif") + ": No such file or directory"),
             std::string::npos)
       << errors_;
+}
+
+std::string Contents(const std::string& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
+
+// What is at a name that is not a regular file stays there: it is never swapped for the
+// recording, and the run stops before the show.
+TEST_F(RecordRunTest, ATargetThatIsNotARegularFileIsRefusedAtStart) {
+  WriteFile(path("victim.txt"), "keep");
+  std::filesystem::create_symlink(path("victim.txt"), path("link.gif"));
+  std::filesystem::create_symlink(path("nowhere.txt"), path("dangling.gif"));
+  ASSERT_EQ(mkfifo(path("fifo.gif").c_str(), 0666), 0);
+  for (const char* name : {"link.gif", "dangling.gif", "fifo.gif"}) {
+    const auto before = std::filesystem::symlink_status(path(name)).type();
+    EXPECT_EQ(Run({"--headless", "--record", path(name)}), platform::kExitFailure) << name;
+    EXPECT_FALSE(program_ran) << name;
+    EXPECT_NE(errors_.find("tiny: cannot write " + path(name) + ": not a regular file"), std::string::npos)
+        << errors_;
+    EXPECT_EQ(std::filesystem::symlink_status(path(name)).type(), before) << name;
+  }
+  EXPECT_EQ(Contents(path("victim.txt")), "keep");
+  EXPECT_EQ(files(), (std::vector<std::string>{"dangling.gif", "fifo.gif", "link.gif", "victim.txt"}));
+}
+
+// A link planted where a temporary file might go is never followed: temporary files are
+// new files under names nobody can guess, and they get the permissions of any new file.
+TEST_F(RecordRunTest, TemporaryFilesFollowNoPlantedLink) {
+  WriteFile(path("victim.txt"), "keep");
+  std::filesystem::create_directories(path("shots"));
+  std::filesystem::create_directories(path("snaps"));
+  for (const std::string& planted :
+       {path("run.gif.part"), path("snaps/close.png.part"), path("snaps/t-000000ms.png.part"),
+        path("shots/.tiny-screenshot-" + std::to_string(getpid()) + ".png.part")})
+    std::filesystem::create_symlink(path("victim.txt"), planted);
+  const mode_t old_mask = umask(027);
+  const int code = Run({"--headless", "--record", path("run.gif"), "--snapshot-at", "0ms", "--snapshot",
+                        path("snaps")});
+  const int screenshots = Run({"--headless", "--capture-dir", path("shots"), "--snapshot-at", "0ms", "--screenshots"});
+  umask(old_mask);
+  EXPECT_EQ(code, 0) << errors_;
+  EXPECT_EQ(screenshots, 0) << errors_;
+  EXPECT_EQ(Contents(path("victim.txt")), "keep");
+  EXPECT_TRUE(SlurpGif(path("run.gif")));
+  for (const char* made : {"run.gif", "snaps/t-000000ms.png", "shots/tiny-0001.png"}) {
+    struct stat made_stat{};
+    ASSERT_EQ(lstat(path(made).c_str(), &made_stat), 0) << made;
+    EXPECT_TRUE(S_ISREG(made_stat.st_mode)) << made;
+    EXPECT_EQ(made_stat.st_mode & 0777, 0640u) << made;
+  }
 }
 
 TEST_F(RecordRunTest, ScreenshotsSavesNumberedPairsIntoTheCaptureDirectory) {

@@ -304,5 +304,105 @@ INSTANTIATE_TEST_SUITE_P(
       return std::get<0>(p.param).name + (std::get<1>(p.param) ? "Bios" : "Direct");
     });
 
+// ---------------------------------------------------------------- FillBox in blocks
+
+// FillBox draws the columns that finish before the clock's next event as one block. It must
+// leave what drawing column by column through VLine leaves: the same bytes, the same time
+// charged, and the same screen at every retrace and host wake that falls during the box.
+struct FillCase {
+  const char* name;
+  Word x1, y1, x2, y2;
+};
+
+void PrintTo(const FillCase& c, std::ostream* out) { *out << c.name; }
+
+// Writes down the window at every event; wakes every `wake_ns` as well as at retraces.
+class WatchingHost final : public platform::Host {
+ public:
+  explicit WatchingHost(std::uint64_t wake_ns) : wake_ns_(wake_ns) {}
+  void on_retrace(platform::Machine& m) override { Note(m); }
+  std::uint64_t on_time(platform::Machine& m) override {
+    if (m.now_ns() > 0) Note(m);
+    return (m.now_ns() / wake_ns_ + 1) * wake_ns_;
+  }
+  std::vector<std::pair<std::uint64_t, Image>> seen;
+
+ private:
+  void Note(const platform::Machine& m) {
+    seen.emplace_back(m.now_ns(), Image{});
+    std::copy_n(m.video_window(), seen.back().second.size(), seen.back().second.begin());
+  }
+  std::uint64_t wake_ns_;
+};
+
+struct Filled {
+  Image window{};
+  std::uint64_t end_ns = 0;
+  std::vector<std::pair<std::uint64_t, Image>> seen;
+};
+
+// FillBox as it was defined: column by column through VLine.
+void ColumnOrderFill(const FillCase& c) {
+  const Word h = static_cast<Word>(c.y2 - c.y1);
+  if (c.x1 > c.x2) return;
+  for (std::uint32_t x = c.x1; x <= c.x2; ++x) lumarc::VLine(static_cast<Word>(x), c.y1, h, kColour);
+}
+
+Filled Fill(const FillCase& c, std::uint64_t write_ns, bool column_order) {
+  platform::MachineConfig config;
+  config.pace.video_write_ns = write_ns;
+  testing_support::TestMachine machine(config);
+  lumarc::Start();
+  // A background in which every offset differs, so that any misplaced byte shows.
+  for (std::size_t o = 0; o < 65536; ++o) machine->video_window()[o] = static_cast<Byte>(o * 7 + o / 256);
+  WatchingHost host(1'234'567);
+  machine->attach_host(&host);
+  if (column_order) {
+    ColumnOrderFill(c);
+  } else {
+    lumarc::FillBox(c.x1, c.y1, c.x2, c.y2, kColour);
+  }
+  machine->attach_host(nullptr);
+  Filled out;
+  std::copy_n(machine.video(), out.window.size(), out.window.begin());
+  out.end_ns = machine->now_ns();
+  out.seen = std::move(host.seen);
+  return out;
+}
+
+class FillBoxBlocks : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(FillBoxBlocks, EqualsColumnOrder) {
+  // At native speed nothing happens during a box; at 997 ns a write, events fall inside it.
+  for (std::uint64_t write_ns : {0ull, 1ull, 997ull}) {
+    SCOPED_TRACE(write_ns);
+    const Filled columns = Fill(GetParam(), write_ns, true);
+    const Filled blocks = Fill(GetParam(), write_ns, false);
+    EXPECT_TRUE(blocks.window == columns.window);
+    EXPECT_EQ(blocks.end_ns, columns.end_ns);
+    ASSERT_EQ(blocks.seen.size(), columns.seen.size());
+    for (std::size_t i = 0; i < columns.seen.size(); ++i) {
+      EXPECT_EQ(blocks.seen[i].first, columns.seen[i].first) << "event " << i;
+      EXPECT_TRUE(blocks.seen[i].second == columns.seen[i].second) << "event " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, FillBoxBlocks,
+    ::testing::Values(FillCase{"WholeScreen", 0, 0, 319, 200}, FillCase{"Small", 10, 20, 30, 40},
+                      FillCase{"OneColumn", 100, 7, 100, 90}, FillCase{"NoRows", 100, 7, 200, 7},
+                      FillCase{"XReversed", 30, 20, 10, 40}, FillCase{"YReversed", 10, 100, 12, 50},
+                      FillCase{"PastTheRightEdge", 300, 20, 340, 60},
+                      FillCase{"WiderThanARow", 0, 10, 700, 20},
+                      // Offsets that reach 65535 exactly, and ones that cross it.
+                      FillCase{"EndsAt65535", 0, 204, 255, 205},
+                      FillCase{"WideEndsAt65535", 0, 203, 575, 204},
+                      FillCase{"RowsCross65535", 200, 204, 260, 206},
+                      FillCase{"ColumnsCross65535", 0, 190, 319, 230},
+                      FillCase{"LastColumns", 65530, 0, 65535, 3},
+                      FillCase{"EveryColumn", 0, 0, 65535, 1}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace lumarc_test

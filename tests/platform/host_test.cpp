@@ -40,6 +40,9 @@ TEST(HostOptions, OptionsEndAtTheProgramsFirstWordOrAtDoubleDash) {
       {{"x", "/b"}, false, "x /b"},
       {{"--headless", "--", "--headless"}, true, "--headless"},
       {{"/b", "--headless"}, false, "/b --headless"},
+      // Empty words keep their blanks, the first one too.
+      {{"", "/b"}, false, " /b"},
+      {{"--", "", ""}, false, " "},
   };
   for (const Case& c : cases) {
     auto options = Parse(c.args);
@@ -68,13 +71,56 @@ TEST(HostOptions, ValuesAndErrors) {
       {{"--keys", "Shift-Q"}, "unknown key"},
       {{"--headless=yes"}, "doesn't allow an argument"},
       {{"--adapter", "cga"}, "expected vga, ega or none"},
-      {{"--snapshot-at", "soon"}, "expected times"},
+      {{"--snapshot", "d", "--snapshot-at", "soon"}, "expected times"},
+      {{"--snapshot", "d", "--snapshot-at", "1s,"}, "expected times"},
+      {{"--snapshot", "d", "--snapshot-at", ",1s"}, "expected times"},
+      {{"--snapshot-at", "1s"}, "say where the snapshots go"},
+      {{"--record", "show.png"}, "must end in .gif"},
+      {{"--record", ".gif.png"}, "must end in .gif"},
+      {{"--keys", "a*100000,b"}, "more than 100000 presses"},
+      {{"--keys", "a*50000", "--keys", "b*50000,c"}, "more than 100000 presses"},
   };
   for (const Bad& b : bad) {
     std::string error;
     EXPECT_FALSE(Parse(b.args, &error));
     EXPECT_NE(error.find(b.says), std::string::npos) << error;
   }
+}
+
+TEST(HostOptions, ShortFormsAndHostOptionsAmongTheProgramsWords) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help, version;
+    std::vector<std::string> misplaced;
+  };
+  const Case cases[] = {
+      {{"-h"}, true, false, {}},
+      {{"-V", "/b"}, false, true, {}},
+      {{"/b", "-h"}, false, false, {"-h"}},
+      {{"--headless", "/b", "--record", "x.gif", "--speed=max", "--frob"}, false, false, {"--record", "--speed=max"}},
+      {{"--headless", "--", "/b", "--record", "x.gif"}, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    auto options = Parse(c.args);
+    ASSERT_TRUE(options) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options->help, c.help) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options->version, c.version) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options->misplaced_options, c.misplaced) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(HostOptions, EveryOptionOfTheHelpIsKnownAsOne) {
+  const std::string help = platform::HostOptionsHelp();
+  int seen = 0;
+  for (std::size_t at = help.find("  --"); at != std::string::npos; at = help.find("  --", at + 1)) {
+    const std::string name = help.substr(at + 2, help.find_first_of(" \n", at + 2) - at - 2);
+    EXPECT_TRUE(platform::IsHostOption(name)) << name;
+    ++seen;
+  }
+  EXPECT_GT(seen, 10);
+  EXPECT_TRUE(platform::IsHostOption("--keys=auto"));
+  EXPECT_FALSE(platform::IsHostOption("--frob"));
+  EXPECT_FALSE(platform::IsHostOption("/b"));
 }
 
 TEST(KeyScript, NamesGiveTheirBiosCodes) {
@@ -116,7 +162,7 @@ TEST(KeyScript, TimesRepeatsAutoAndCtrlBreak) {
 TEST(KeyScript, MouseEventsBetweenKeys) {
   using Button = platform::ScriptedMouse::Button;
   std::string error;
-  auto script = platform::ParseKeyScript("a, move@1s:10,20 click@2s:100,50, DOWN@3s:0,0 up@3.5s:319,199 b", error);
+  auto script = platform::ParseKeyScript("a, move@1s:10,20 click@2s:100,50, PRESS@3s:0,0 release@3.5s:319,199 b", error);
   ASSERT_TRUE(script) << error;
   ASSERT_EQ(script->keys.size(), 2u);
   const std::vector<platform::ScriptedMouse> want = {
@@ -164,6 +210,12 @@ TEST(KeyScript, Durations) {
   EXPECT_FALSE(platform::ParseDuration("1.s"));
   EXPECT_FALSE(platform::ParseDuration("ms"));
   EXPECT_FALSE(platform::ParseDuration("-1s"));
+  // Times up to 10^9 s, in either unit; beyond that, or past 64 bits, refused.
+  EXPECT_EQ(platform::ParseDuration("1000000000s"), platform::kLatestScriptTimeNs);
+  EXPECT_EQ(platform::ParseDuration("1000000000000ms"), platform::kLatestScriptTimeNs);
+  EXPECT_EQ(platform::ParseDuration("999999999.999999999s"), platform::kLatestScriptTimeNs - 1);
+  for (const char* beyond : {"1000000000.000000001s", "1000000001s", "1000000000001ms", "18446744073709551616s"})
+    EXPECT_FALSE(platform::ParseDuration(beyond)) << beyond;
 }
 
 platform::KeyScript Script(const char* text) {

@@ -13,62 +13,59 @@ using platform::WindowSize;
 struct FitCase {
   int window_width;
   int window_height;
+  int picture_width;
+  int picture_height;
   PictureAspect aspect;
-  PictureLayout expected;  // x, y, width, height, prescale_x, prescale_y
+  PictureLayout expected;  // x, y, width, height
 };
 
-TEST(FitPicture, LargestPictureOfTheAspectCentredWithWholeMultiplesFirst) {
+TEST(FitPicture, LargestPictureOfTheAspectCentred) {
   const FitCase cases[] = {
-      // 4:3: the exact views of a VGA monitor, 5x6 and 10x12 per pixel.
-      {1600, 1200, PictureAspect::Vga4x3, {0, 0, 1600, 1200, 5, 6}},
-      {3200, 2400, PictureAspect::Vga4x3, {0, 0, 3200, 2400, 10, 12}},
-      // 4:3 at 4x: 4 across, 4.8 down, so 4x5 sharp and then smoothed down to 960 rows.
-      {1280, 960, PictureAspect::Vga4x3, {0, 0, 1280, 960, 4, 5}},
+      // 4:3: the exact views of a VGA monitor, 5x6 and 10x12 per pixel of mode 13h.
+      {1600, 1200, 320, 200, PictureAspect::Vga4x3, {0, 0, 1600, 1200}},
+      {3200, 2400, 320, 200, PictureAspect::Vga4x3, {0, 0, 3200, 2400}},
+      {1280, 960, 320, 200, PictureAspect::Vga4x3, {0, 0, 1280, 960}},
       // Too wide: bars left and right. Too tall: bars above and below.
-      {1920, 1080, PictureAspect::Vga4x3, {240, 0, 1440, 1080, 5, 6}},
-      {1280, 1024, PictureAspect::Vga4x3, {0, 32, 1280, 960, 4, 5}},
+      {1920, 1080, 320, 200, PictureAspect::Vga4x3, {240, 0, 1440, 1080}},
+      {1280, 1024, 320, 200, PictureAspect::Vga4x3, {0, 32, 1280, 960}},
       // Odd sizes round to the nearest pixel and centre with the spare pixel on the right.
-      {1000, 700, PictureAspect::Vga4x3, {33, 0, 933, 700, 3, 4}},
-      // Smaller than the screen itself: shrunk, never a multiple below 1.
-      {160, 120, PictureAspect::Vga4x3, {0, 0, 160, 120, 1, 1}},
-      // Square pixels: 8:5, exact at whole multiples.
-      {1280, 960, PictureAspect::Square, {0, 80, 1280, 800, 4, 4}},
-      {640, 400, PictureAspect::Square, {0, 0, 640, 400, 2, 2}},
-      {1920, 1080, PictureAspect::Square, {96, 0, 1728, 1080, 6, 6}},
+      {1000, 700, 320, 200, PictureAspect::Vga4x3, {33, 0, 933, 700}},
+      // Smaller than the screen itself: shrunk.
+      {160, 120, 320, 200, PictureAspect::Vga4x3, {0, 0, 160, 120}},
+      // The text screen is 4:3 on the monitor too.
+      {1280, 1024, 720, 400, PictureAspect::Vga4x3, {0, 32, 1280, 960}},
+      {1440, 800, 720, 400, PictureAspect::Vga4x3, {186, 0, 1067, 800}},
+      // Square pixels: the picture's own shape, 8:5 for 13h and 9:5 for text.
+      {1280, 960, 320, 200, PictureAspect::Square, {0, 80, 1280, 800}},
+      {640, 400, 320, 200, PictureAspect::Square, {0, 0, 640, 400}},
+      {1920, 1080, 320, 200, PictureAspect::Square, {96, 0, 1728, 1080}},
+      {1280, 960, 720, 400, PictureAspect::Square, {0, 124, 1280, 711}},
+      {1440, 800, 720, 400, PictureAspect::Square, {0, 0, 1440, 800}},
       // No room at all.
-      {0, 600, PictureAspect::Vga4x3, {0, 0, 0, 0, 1, 1}},
-      {800, -5, PictureAspect::Square, {0, 0, 0, 0, 1, 1}},
-      {1, 1, PictureAspect::Vga4x3, {0, 0, 1, 1, 1, 1}},
+      {0, 600, 320, 200, PictureAspect::Vga4x3, {0, 0, 0, 0}},
+      {800, -5, 320, 200, PictureAspect::Square, {0, 0, 0, 0}},
+      {1, 1, 320, 200, PictureAspect::Vga4x3, {0, 0, 1, 1}},
   };
   for (const FitCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.window_width << "x" << c.window_height
-                                    << (c.aspect == PictureAspect::Square ? " square" : " 4:3"));
-    const PictureLayout got = FitPicture(c.window_width, c.window_height, c.aspect);
-    EXPECT_EQ(got, c.expected) << got.x << "," << got.y << " " << got.width << "x" << got.height << " prescale "
-                               << got.prescale_x << "x" << got.prescale_y;
+    SCOPED_TRACE(testing::Message() << c.window_width << "x" << c.window_height << " for " << c.picture_width << "x"
+                                    << c.picture_height << (c.aspect == PictureAspect::Square ? " square" : " 4:3"));
+    const PictureLayout got = FitPicture(c.window_width, c.window_height, c.picture_width, c.picture_height, c.aspect);
+    EXPECT_EQ(got, c.expected) << got.x << "," << got.y << " " << got.width << "x" << got.height;
   }
 }
 
-TEST(FitPicture, SmoothStepIsIdentityExactlyAtWholeMultiples) {
-  EXPECT_TRUE(FitPicture(1600, 1200, PictureAspect::Vga4x3).exact());
-  EXPECT_TRUE(FitPicture(1280, 800, PictureAspect::Square).exact());
-  EXPECT_FALSE(FitPicture(1280, 960, PictureAspect::Vga4x3).exact());
-  EXPECT_FALSE(FitPicture(1000, 625, PictureAspect::Square).exact());
-}
-
-TEST(FitPicture, ThePrescaledScreenIsNeverSmallerNorAWholePixelLarger) {
-  // The smooth step only shrinks, by less than one screen pixel per screen pixel.
+TEST(FitPicture, ThePictureFillsOneSideAndStaysInside) {
   for (int width = 100; width <= 2000; width += 37) {
     for (int height = 100; height <= 1600; height += 41) {
       for (PictureAspect aspect : {PictureAspect::Vga4x3, PictureAspect::Square}) {
-        const PictureLayout l = FitPicture(width, height, aspect);
-        ASSERT_LE(l.x + l.width, width);
-        ASSERT_LE(l.y + l.height, height);
-        ASSERT_TRUE(l.width == width || l.height == height) << width << "x" << height;
-        ASSERT_GE(320 * l.prescale_x, l.width);
-        ASSERT_GE(200 * l.prescale_y, l.height);
-        ASSERT_TRUE(l.prescale_x == 1 || 320 * (l.prescale_x - 1) < l.width);
-        ASSERT_TRUE(l.prescale_y == 1 || 200 * (l.prescale_y - 1) < l.height);
+        for (const WindowSize picture : {WindowSize{320, 200}, WindowSize{720, 400}}) {
+          const PictureLayout l = FitPicture(width, height, picture.width, picture.height, aspect);
+          ASSERT_GE(l.x, 0);
+          ASSERT_GE(l.y, 0);
+          ASSERT_LE(l.x + l.width, width);
+          ASSERT_LE(l.y + l.height, height);
+          ASSERT_TRUE(l.width == width || l.height == height) << width << "x" << height;
+        }
       }
     }
   }

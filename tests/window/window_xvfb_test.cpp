@@ -9,23 +9,27 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <gif_lib.h>
 #include <png.h>
+
+#include "platform/host/window_geometry.h"
 // After the test framework: Xlib's macros (None, Bool, Status) would clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/host/window_geometry.h"
 
 extern char** environ;
 
@@ -83,6 +87,9 @@ class Child {
   }
 
   bool started() const { return pid_ > 0; }
+  void signal(int number) {
+    if (pid_ > 0) kill(pid_, number);
+  }
 
   // The exit status, or nothing when it is still running after `timeout`. -1 for a signal.
   std::optional<int> wait_for(std::chrono::milliseconds timeout) {
@@ -158,18 +165,44 @@ int ShiftOf(unsigned long mask) {
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
+// A GIF's frames and the sum of their delays in hundredths of a second; nothing when the
+// file is not a whole, valid GIF.
+struct GifLength {
+  int frames = 0;
+  int delay_cs = 0;
+};
+std::optional<GifLength> ReadGifLength(const std::string& file) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+  if (!gif) return std::nullopt;
+  std::optional<GifLength> length;
+  if (DGifSlurp(gif) == GIF_OK) {
+    length = GifLength{gif->ImageCount, 0};
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      GraphicsControlBlock control;
+      if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK) length->delay_cs += control.DelayTime;
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return length;
+}
+
 // A virtual X server on a display number that it picks itself, for the whole suite.
 class WindowXvfbTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty()) return;
+    if (FindOnPath("Xvfb").empty()) return;
     dir_ = "window-xvfb-test-" + std::to_string(getpid());
     std::filesystem::create_directories(dir_);
+    server_ = StartXvfb(dir_ + "/xvfb.log", display_);
+  }
+
+  // A virtual X server of its own; `display` is set once it takes connections.
+  static Child* StartXvfb(const std::string& log, std::string& display) {
     int fds[2];
-    if (pipe(fds) != 0) return;
-    server_ = new Child({xvfb, "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                        EnvironmentWithDisplay(""), "/dev/null", dir_ + "/xvfb.log", fds[1]);
+    if (pipe(fds) != 0) return nullptr;
+    Child* server = new Child({FindOnPath("Xvfb"), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                              EnvironmentWithDisplay(""), "/dev/null", log, fds[1]);
     close(fds[1]);
     // Xvfb writes its display number to descriptor 3 once it takes connections.
     std::string number;
@@ -183,7 +216,8 @@ class WindowXvfbTest : public testing::Test {
       number.append(buffer, static_cast<std::size_t>(n));
     }
     close(fds[0]);
-    if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+    if (number.find('\n') != std::string::npos) display = ":" + number.substr(0, number.find('\n'));
+    return server;
   }
 
   static void TearDownTestSuite() {
@@ -242,7 +276,7 @@ class WindowXvfbTest : public testing::Test {
     XImage* image = XGetImage(x_, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
                               ZPixmap);
     if (!image) return -1;
-    const platform::PictureLayout layout = platform::FitPicture(width, height, platform::PictureAspect::Vga4x3);
+    const platform::PictureLayout layout = platform::FitPicture(width, height, 320, 200, platform::PictureAspect::Vga4x3);
     const int red_shift = ShiftOf(image->red_mask);
     const int green_shift = ShiftOf(image->green_mask);
     const int blue_shift = ShiftOf(image->blue_mask);
@@ -287,6 +321,47 @@ class WindowXvfbTest : public testing::Test {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(x_, window, False, NoEventMask, &event);
     XFlush(x_);
+  }
+
+  // The program's window's title; empty when there is none.
+  std::string window_title() {
+    int width = 0;
+    int height = 0;
+    Window window = find_window(width, height);
+    char* name = nullptr;
+    if (!window || !XFetchName(x_, window, &name) || !name) return {};
+    std::string title = name;
+    XFree(name);
+    return title;
+  }
+
+  // Presses or lets go of the key of `keysym` in the program's window.
+  void send_key(KeySym keysym, bool press) {
+    int width = 0;
+    int height = 0;
+    Window window = find_window(width, height);
+    ASSERT_NE(window, 0u);
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xkey.type = press ? KeyPress : KeyRelease;
+    event.xkey.display = x_;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(x_);
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(x_, keysym);
+    XSendEvent(x_, window, True, press ? KeyPressMask : KeyReleaseMask, &event);
+    XFlush(x_);
+  }
+
+  // Waits until the window's title holds `part`; false after `timeout`.
+  bool wait_for_title(const std::string& part, std::chrono::seconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      if (window_title().find(part) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
   }
 
   static std::string path(const std::string& name) { return dir_ + "/" + name; }
@@ -340,7 +415,7 @@ TEST_F(WindowXvfbTest, ScriptedKeysLeadToTheHeadlessFrameAndClosingEndsAtOnce) {
 
 TEST_F(WindowXvfbTest, TheWholeShowPlaysInAWindowWithScriptedKeys) {
   // At native speed only the show's pauses take time: about ten seconds.
-  Child demo({LUMARC_DEMO, "--speed", "max", "--keys", "Enter@100ms,Space*9"}, EnvironmentWithDisplay(display_),
+  Child demo({LUMARC_DEMO, "--close-at-end", "--speed", "max", "--keys", "Enter@100ms,Space*9"}, EnvironmentWithDisplay(display_),
              path("show.out"), path("show.err"));
   ASSERT_TRUE(demo.started());
   const std::optional<int> code = demo.wait_for(std::chrono::seconds(90));
@@ -348,6 +423,109 @@ TEST_F(WindowXvfbTest, TheWholeShowPlaysInAWindowWithScriptedKeys) {
   EXPECT_EQ(*code, 0) << ReadFile(path("show.err"));
   const std::string notice = ReadFile(path("show.out"));
   EXPECT_NE(notice.find("Good night."), std::string::npos) << notice;
+}
+
+TEST_F(WindowXvfbTest, AfterTheShowTheWindowShowsHowItEndedUntilAKey) {
+  Child demo({LUMARC_DEMO, "--speed", "max", "--keys", "Enter@100ms,Space*9"}, EnvironmentWithDisplay(display_),
+             path("stay.out"), path("stay.err"));
+  ASSERT_TRUE(demo.started());
+  ASSERT_TRUE(wait_for_title("ended with exit status 0", std::chrono::seconds(90)))
+      << window_title() << "\n" << ReadFile(path("stay.err"));
+  EXPECT_NE(ReadFile(path("stay.out")).find("Good night."), std::string::npos);
+  // It stays until a key.
+  EXPECT_FALSE(demo.wait_for(std::chrono::milliseconds(500)).has_value()) << "the window closed by itself";
+  send_key(XK_space, true);
+  send_key(XK_space, false);
+  const std::optional<int> code = demo.wait_for(std::chrono::seconds(5));
+  ASSERT_TRUE(code.has_value()) << "a key did not end the window";
+  EXPECT_EQ(*code, 0);
+}
+
+TEST_F(WindowXvfbTest, TheTitleSaysWhenTheProgramWaitsForAKey) {
+  Child demo({LUMARC_DEMO, "--speed", "max", "--keys", "Enter@100ms"}, EnvironmentWithDisplay(display_),
+             path("wait.out"), path("wait.err"));
+  ASSERT_TRUE(demo.started());
+  ASSERT_TRUE(wait_for_title("waiting for a key", std::chrono::seconds(60))) << window_title();
+  close_window();
+  const std::optional<int> code = demo.wait_for(std::chrono::seconds(5));
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 255);
+}
+
+// Fast-forward held through a key wait: the machine's clock keeps real time at the wait,
+// so the recording lasts no longer than the run did.
+TEST_F(WindowXvfbTest, FastForwardHeldAtAKeyWaitDoesNotStretchTheRecording) {
+  const std::string gif = path("fast.gif");
+  const auto began = Clock::now();
+  Child demo({LUMARC_DEMO, "--close-at-end", "--record", gif, "--keys", "Enter@100ms"},
+             EnvironmentWithDisplay(display_), path("fast.out"), path("fast.err"));
+  ASSERT_TRUE(demo.started());
+  ASSERT_TRUE(wait_for_title("waiting for a key", std::chrono::seconds(60))) << window_title();
+  send_key(XK_Alt_L, true);
+  send_key(XK_F12, true);
+  ASSERT_TRUE(wait_for_title("fast-forward", std::chrono::seconds(5))) << window_title();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  send_key(XK_F12, false);
+  send_key(XK_Alt_L, false);
+  close_window();
+  const std::optional<int> code = demo.wait_for(std::chrono::seconds(10));
+  const auto elapsed_cs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count() / 10;
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 255);
+  const std::optional<GifLength> length = ReadGifLength(gif);
+  ASSERT_TRUE(length) << ReadFile(path("fast.err"));
+  EXPECT_GT(length->delay_cs, 200);
+  EXPECT_LE(length->delay_cs, elapsed_cs);
+}
+
+// The X server dies mid-run: the recording is finished up to then, and the run ends
+// with status 1 and a message instead of Xlib's exit.
+TEST_F(WindowXvfbTest, LosingTheDisplayFinishesTheRecordingAndEndsWithStatus1) {
+  std::string display;
+  std::unique_ptr<Child> server(StartXvfb(path("lost-xvfb.log"), display));
+  ASSERT_FALSE(display.empty());
+  const std::string gif = path("lost.gif");
+  Child demo({LUMARC_DEMO, "--record", gif, "--keys", "Enter@100ms"}, EnvironmentWithDisplay(display),
+             path("lost.out"), path("lost.err"));
+  ASSERT_TRUE(demo.started());
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_FALSE(demo.wait_for(std::chrono::milliseconds(0)).has_value()) << ReadFile(path("lost.err"));
+  server->signal(SIGKILL);
+  const std::optional<int> code = demo.wait_for(std::chrono::seconds(10));
+  ASSERT_TRUE(code.has_value()) << "the run did not end when the display went";
+  EXPECT_EQ(*code, 1) << ReadFile(path("lost.err"));
+  const std::string err = ReadFile(path("lost.err"));
+  EXPECT_NE(err.find("display was lost"), std::string::npos) << err;
+  const std::optional<GifLength> length = ReadGifLength(gif);
+  ASSERT_TRUE(length) << "no valid recording: " << err;
+  EXPECT_GT(length->frames, 1);
+  EXPECT_FALSE(std::filesystem::exists(gif + ".part"));
+}
+
+// A run without a window never loads the window library.
+TEST(HeadlessRun, LoadsNoWindowLibrary) {
+  const std::string log = "headless-libs-" + std::to_string(getpid()) + ".log";
+  std::vector<std::string> env = EnvironmentWithDisplay("");
+  env.push_back("LD_DEBUG=libs");
+  env.push_back("LD_DEBUG_OUTPUT=" + log);
+  {
+    Child demo({LUMARC_DEMO, "--headless", "--keys", "auto"}, env, "/dev/null", "/dev/null");
+    ASSERT_TRUE(demo.started());
+    const std::optional<int> code = demo.wait_for(std::chrono::seconds(60));
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+  }
+  // The loader writes its log as LOG.PID.
+  std::string libs;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    if (entry.path().filename().string().rfind(log, 0) != 0) continue;
+    libs += ReadFile(entry.path().string());
+    std::filesystem::remove(entry.path());
+  }
+  ASSERT_NE(libs.find("libc.so"), std::string::npos) << "no loader log";
+  EXPECT_EQ(libs.find("libSDL2"), std::string::npos);
+  EXPECT_EQ(libs.find("lumarc_window"), std::string::npos);
+  EXPECT_EQ(libs.find("libX11"), std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// All of Lumarc.
+/// @file
+/// All of Lumarc: the pixel layer, lines and boxes, text and effects.
 #pragma once
 
 #include "lumarc/effects.h"

@@ -1,6 +1,7 @@
 #include "platform/host/window_geometry.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -12,18 +13,18 @@ struct Shape {
   int height;
 };
 
-constexpr Shape ShapeOf(PictureAspect aspect) {
-  return aspect == PictureAspect::Vga4x3 ? Shape{4, 3} : Shape{8, 5};
+Shape ShapeOf(PictureAspect aspect, int picture_width, int picture_height) {
+  if (aspect == PictureAspect::Vga4x3 || picture_width <= 0 || picture_height <= 0) return Shape{4, 3};
+  return Shape{picture_width, picture_height};
 }
-
-int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 
 }  // namespace
 
-PictureLayout FitPicture(int window_width, int window_height, PictureAspect aspect) {
+PictureLayout FitPicture(int window_width, int window_height, int picture_width, int picture_height,
+                         PictureAspect aspect) {
   PictureLayout layout;
   if (window_width <= 0 || window_height <= 0) return layout;
-  const Shape shape = ShapeOf(aspect);
+  const Shape shape = ShapeOf(aspect, picture_width, picture_height);
   const long long w = window_width;
   const long long h = window_height;
   long long width = w;
@@ -38,8 +39,6 @@ PictureLayout FitPicture(int window_width, int window_height, PictureAspect aspe
   layout.height = static_cast<int>(height);
   layout.x = (window_width - layout.width) / 2;
   layout.y = (window_height - layout.height) / 2;
-  layout.prescale_x = std::max(1, CeilDiv(layout.width, 320));
-  layout.prescale_y = std::max(1, CeilDiv(layout.height, 200));
   return layout;
 }
 
@@ -49,8 +48,21 @@ WindowSize InitialWindowSize(int usable_width, int usable_height, PictureAspect 
     if (base.width * times <= usable_width && base.height * times <= usable_height)
       return WindowSize{base.width * times, base.height * times};
   }
-  PictureLayout fit = FitPicture(usable_width, usable_height, aspect);
+  PictureLayout fit = FitPicture(usable_width, usable_height, 320, 200, aspect);
   return WindowSize{std::max(fit.width, 1), std::max(fit.height, 1)};
+}
+
+RowSpan ChangedRows(const ScreenPicture& shown, const ScreenPicture& next) {
+  RowSpan rows{0, next.height};
+  if (next.width != shown.width || next.height != shown.height || next.palette != shown.palette) return rows;
+  const auto width = static_cast<std::size_t>(next.width);
+  const auto same = [&](int row) {
+    const std::size_t at = static_cast<std::size_t>(row) * width;
+    return std::memcmp(&next.pixels[at], &shown.pixels[at], width) == 0;
+  };
+  while (rows.first < rows.end && same(rows.first)) ++rows.first;
+  while (rows.end > rows.first && same(rows.end - 1)) --rows.end;
+  return rows;
 }
 
 }  // namespace platform

@@ -43,6 +43,9 @@ class Host {
   virtual std::uint64_t on_time(Machine&) { return kNever; }
   // The program has begun to wait for a key: it keeps polling an empty keyboard.
   virtual void on_key_wait(Machine&) {}
+  // Whether on_retrace must see every retrace. A host that does not lets the clock pass
+  // retraces unreported, so that a key wait jumps straight to the host's next time.
+  virtual bool wants_retraces() const { return true; }
   // The graphics system is about to close.
   virtual void on_graphics_close(Machine&) {}
 };
@@ -70,6 +73,9 @@ struct MachineConfig {
   PaceProfile pace = kSpeedMax;
   std::uint64_t time_of_day_ns = 0;    // the clock's reading at start, seeds the random generator
   std::string command_line;            // as the PC passes it: the words joined by blanks
+  // A key wait's polls are charged in one step up to the next event, with the same result as
+  // one by one; false simulates every poll (to compare the two).
+  bool jump_key_waits = true;
 };
 
 // Ends the program: thrown by EndProgram, Ctrl-Break, a console error or a host stop, and
@@ -97,7 +103,11 @@ class Machine {
   void attach_host(Host* host);
 
   // --- memory
-  Byte* video_window() { return video_memory_.data(); }
+  // Handing out the writable window counts as a change of the screen (see screen_changes).
+  Byte* video_window() {
+    ++screen_changes_;
+    return video_memory_.data();
+  }
   const Byte* video_window() const { return video_memory_.data(); }
   // The program's data area: 64 KiB of conventional memory at segment 2000h, where a
   // program keeps the tables that BIOS services read and fill through ES:DX.
@@ -149,8 +159,17 @@ class Machine {
   void wait_ms(Word ms);
   // Charges for direct video memory access; a pixel loop calls these once per run.
   void charge_video_writes(std::uint64_t count) {
+    ++screen_changes_;
     poll_streak_ = 0;
     advance_ns(count * config_.pace.video_write_ns);
+  }
+  // How many direct writes can be charged with the clock staying short of its next event
+  // (a retrace, the host's time): that many pixels may be drawn in any order, as no one
+  // looks at the screen before they are all done.
+  std::uint64_t video_writes_before_event() const {
+    if (now_ns_ >= next_event_ns_) return 0;
+    if (config_.pace.video_write_ns == 0) return kNever;
+    return (next_event_ns_ - now_ns_ - 1) / config_.pace.video_write_ns;
   }
   void charge_video_reads(std::uint64_t count) {
     poll_streak_ = 0;
@@ -160,6 +179,11 @@ class Machine {
   // another thread; the program's thread acts on it at its next clock event or poll.
   void request_stop() { stop_requested_.store(true, std::memory_order_relaxed); }
   bool stop_requested() const { return stop_requested_.load(std::memory_order_relaxed); }
+
+  // Counts what may have changed the screen since the machine was made: writable access to
+  // video memory and charges for writes to it, interrupts and console output. While it
+  // stands still the screen's contents do too, so a retrace can skip comparing them.
+  std::uint64_t screen_changes() const { return screen_changes_; }
 
   // --- keyboard
   static constexpr std::size_t kKeyBufferCapacity = 15;  // the BIOS's 16-word ring holds 15
@@ -173,6 +197,10 @@ class Machine {
   // The last scan code the keyboard sent (make, or break with bit 7), as port 60h latches
   // it; the hosts' key events and every pressed key set it.
   Byte last_scan_code() const { return last_scan_code_; }
+  std::uint64_t key_polls() const { return key_polls_; }  // polls charged so far
+  // The program is in a key wait: it has polled an empty keyboard long enough, and done
+  // nothing else since.
+  bool in_key_wait() const;
 
   // --- random generator
   Word random_below(Word n);
@@ -232,6 +260,8 @@ class Machine {
  private:
   void service_events();
   void schedule_next_event();
+  bool host_wants_retraces() const { return host_ && host_->wants_retraces(); }
+  void poll_until_next_event();
   void check_ctrl_break();
   void dispatch_interrupt(Byte number, Registers& regs);
   void video_bios(Registers& regs);
@@ -253,6 +283,7 @@ class Machine {
 
   std::array<Byte, kVideoWindowBytes> video_memory_{};
   std::array<Byte, kDataAreaBytes> data_area_{};
+  std::uint64_t screen_changes_ = 0;
   Palette palette_{};
   // The DAC's port interface: one address for both directions, the component (0 red,
   // 1 green, 2 blue) the next data access takes, and the colour being written.
@@ -286,6 +317,8 @@ class Machine {
   int poll_streak_ = 0;  // empty polls in a row with nothing else between, up to a wait's
   int key_waits_ = 0;
   Byte last_scan_code_ = 0;
+  bool acted_since_poll_ = false;  // a port access or a non-keyboard service since the last poll
+  std::uint64_t key_polls_ = 0;
 
   std::uint64_t random_state_ = 0;
 
@@ -317,6 +350,14 @@ class Machine {
 constexpr std::uint64_t RetraceTimeNs(std::uint64_t k) {
   return k / kRetraceRateMilliHz * 1'000'000'000'000ull +
          k % kRetraceRateMilliHz * 1'000'000'000'000ull / kRetraceRateMilliHz;
+}
+
+// How many retraces have fallen by machine time `ns`: the largest k with RetraceTimeNs(k) <= ns.
+constexpr std::uint64_t RetracesBy(std::uint64_t ns) {
+  constexpr std::uint64_t kNsPer1000S = 1'000'000'000'000ull;
+  std::uint64_t k = ns / kNsPer1000S * kRetraceRateMilliHz + ns % kNsPer1000S * kRetraceRateMilliHz / kNsPer1000S;
+  while (RetraceTimeNs(k + 1) <= ns) ++k;  // at most once: RetraceTimeNs rounds down
+  return k;
 }
 
 }  // namespace platform

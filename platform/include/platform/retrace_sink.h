@@ -17,6 +17,11 @@ class FrameOutput {
   // The monitor shows `picture` from machine time `time_ns` on. Called for the first frame
   // of a run and then only when the picture differs from the one given before.
   virtual void show(const ScreenPicture& picture, std::uint64_t time_ns) = 0;
+  // The same, knowing what changed since the picture given before; an output that updates
+  // only `change` needs no comparison of its own.
+  virtual void show_change(const ScreenPicture& picture, const ScreenChange& /*change*/, std::uint64_t time_ns) {
+    show(picture, time_ns);
+  }
 };
 
 class RetraceSink {
@@ -33,9 +38,8 @@ class RetraceSink {
 
  private:
   std::vector<FrameOutput*> outputs_;
-  ScreenPicture shown_;    // the picture last handed on
-  ScreenPicture scanned_;  // the latest scan
-  bool shown_any_ = false;
+  ScanOutTracker shown_;   // the picture last handed on
+  ScreenPicture scanned_;  // the latest scan outside the rhythm
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
-// The run-time services and the platform operations that the programs and the library
-// call: thin functions over the machine that the host has made current.
+/// @file
+/// The run-time services and the platform operations that the programs and the library
+/// call: thin functions over the machine that the host has made current.
 #pragma once
 
 #include <string>
@@ -9,17 +10,20 @@
 
 namespace platform {
 
-// The machine that the run-time functions act on. A host sets it before it starts the
-// program; tests set one per test with MachineScope.
 namespace detail {
 extern Machine* current_machine;
 }
-// Inline: the pixel layer reaches video memory through it on every write.
+/// The machine that the run-time functions act on. A host sets it before it starts the
+/// program; tests set one per test with MachineScope. Inline: the pixel layer reaches
+/// video memory through it on every write.
 inline Machine& CurrentMachine() { return *detail::current_machine; }
+/// Makes `machine` the current one (null: none).
 void SetCurrentMachine(Machine* machine);
 
+/// Makes a machine current for as long as it lives, then puts the previous one back.
 class MachineScope {
  public:
+  /// Makes `machine` current.
   explicit MachineScope(Machine& machine) : previous_(current_or_null()) { SetCurrentMachine(&machine); }
   ~MachineScope() { SetCurrentMachine(previous_); }
   MachineScope(const MachineScope&) = delete;
@@ -30,16 +34,19 @@ class MachineScope {
   Machine* previous_;
 };
 
-// Software interrupt: loads the registers, runs the service, writes all ten back.
+/// Software interrupt: loads the registers, runs the service, writes all ten back.
 void Intr(Byte number, Registers& regs);
 
-// The 64 KiB window at segment A000h. Offsets are 16-bit, so no access leaves it.
+/// The 64 KiB window at segment A000h. Offsets are 16-bit, so no access leaves it.
 inline Byte* VideoMemory() { return CurrentMachine().video_window(); }
+/// Charges the machine's clock for `count` bytes written to video memory directly.
 inline void ChargeVideoWrites(std::uint64_t count) { CurrentMachine().charge_video_writes(count); }
+/// Charges the machine's clock for `count` bytes read from video memory directly.
 inline void ChargeVideoReads(std::uint64_t count) { CurrentMachine().charge_video_reads(count); }
+inline std::uint64_t VideoWritesBeforeEvent() { return CurrentMachine().video_writes_before_event(); }
 
-// A byte of memory by segment and offset (the BIOS model byte is at F000:FFFE, the
-// program's data area at Machine::kDataSegment).
+/// A byte of memory by segment and offset (the BIOS model byte is at F000:FFFE, the
+/// program's data area at Machine::kDataSegment).
 Byte PeekByte(Word segment, Word offset);
 void PokeByte(Word segment, Word offset, Byte value);
 
@@ -49,36 +56,51 @@ void OutPort(Word port, Byte value);
 Word InPortWord(Word port);
 void OutPortWord(Word port, Word value);
 
-// Start-up of the run-time services apart from the keyboard and console.
+/// Start-up of the run-time services apart from the keyboard and console.
 void StartRunTime();
-// Start-up of the keyboard and console services: a text mode is kept, any other mode
-// is left for 80x25 colour text (mode 3).
+/// Start-up of the keyboard and console services: a text mode is kept, any other mode
+/// is left for 80x25 colour text (mode 3).
 void StartKeyboardAndConsole();
 
+/// Whether a key is waiting in the BIOS buffer (a poll, charged to the clock).
 bool KeyWaiting();
+/// The next key code, waiting for one if need be; a key without a character code gives 0,
+/// then its scan code at the next call.
 Byte NextKey();
+/// Pauses for `ms` milliseconds of machine time.
 void WaitMs(Word ms);
+/// A random number from 0 to n - 1 (0 when n is 0).
 Word RandomBelow(Word n);
+/// Seeds the random numbers from the machine's clock.
 void SeedRandom();
-// The first blank-separated word of the command line; empty when there is none.
+/// The first blank-separated word of the command line; empty when there is none.
 std::string FirstArgument();
-// Decimal digits right-aligned in `width`, padded with blanks; a longer number is not cut.
+/// Decimal digits right-aligned in `width`, padded with blanks; a longer number is not cut.
 std::string FormatNumber(long value, int width);
+/// Writes text on the console at its cursor (and to standard output); an output error
+/// ends the program with a run-time error.
 void ConsoleWrite(std::string_view text);
+/// Ends the console's line.
 void ConsoleNewLine();
+/// Ends the program with exit code `code`, unwinding to RunProgram.
 [[noreturn]] void EndProgram(int code);
 
-// The graphics system: its start-up, open, close and detect.
+/// InitGraph's driver: detect the adapter.
 inline constexpr SignedWord kDetect = 0;
-inline constexpr SignedWord kDriverVga = 9;
-inline constexpr SignedWord kDriverEga = 3;
-inline constexpr SignedWord kModeVgaHigh = 2;  // 640x480, 16 colours
-inline constexpr SignedWord kModeEgaHigh = 1;  // 640x350, 16 colours
-inline constexpr SignedWord kGraphicsNotDetected = -2;
-inline constexpr SignedWord kGraphicsDriverNotFound = -3;
+inline constexpr SignedWord kDriverVga = 9;                ///< the VGA driver
+inline constexpr SignedWord kDriverEga = 3;                ///< the EGA driver
+inline constexpr SignedWord kModeVgaHigh = 2;              ///< 640x480, 16 colours
+inline constexpr SignedWord kModeEgaHigh = 1;              ///< 640x350, 16 colours
+inline constexpr SignedWord kGraphicsNotDetected = -2;     ///< no adapter detected
+inline constexpr SignedWord kGraphicsDriverNotFound = -3;  ///< the driver file is missing
+/// Start-up of the graphics system.
 void StartGraphics();
+/// Opens the graphics system: detects the adapter (with kDetect), loads the driver and
+/// sets its mode; on failure `driver` holds the error code.
 void InitGraph(SignedWord& driver, SignedWord& mode, std::string_view driver_path);
+/// Closes the graphics system: back to the text mode of start-up.
 void CloseGraph();
+/// The adapter's driver and its highest mode, or kGraphicsNotDetected.
 void DetectGraph(SignedWord& driver, SignedWord& mode);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/frame_diff.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -26,5 +27,35 @@ struct ScreenPicture {
 // the cursor's and the blinking characters' phase). Reuses `out`'s storage: no allocation
 // while the picture keeps its size.
 void ScanOut(const Machine& machine, std::uint64_t frame, ScreenPicture& out);
+
+// When the picture is video memory as it stands (mode 13h), its pixels; otherwise null.
+const Byte* ScanOutInPlace(const Machine& machine);
+// Whether the picture can change with time alone (the text mode's cursor and blinking),
+// not only when the machine's state changes.
+bool ScanOutFollowsTime(const Machine& machine);
+
+// What changed between two pictures.
+struct ScreenChange {
+  PixelRect pixels;      // holds every pixel that differs; all of them when the size changed
+  bool palette = false;  // the DAC differs
+  bool any() const { return palette || !pixels.empty(); }
+};
+
+// Keeps the picture that ScanOut gives, with work in proportion to what changed: nothing
+// while the machine has not touched the screen, and in mode 13h only the changed rows are
+// compared and the changed rectangle copied.
+class ScanOutTracker {
+ public:
+  // Brings picture() up to date with the screen during `frame` and says what changed; all of
+  // it on the first call.
+  ScreenChange update(const Machine& machine, std::uint64_t frame);
+  const ScreenPicture& picture() const { return picture_; }
+
+ private:
+  ScreenPicture picture_;
+  ScreenPicture scratch_;  // the fresh scan of a picture that is not in place
+  std::uint64_t screen_changes_ = 0;  // the machine's count at the last update
+  bool valid_ = false;
+};
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/capture/frame_diff.h"
+#include "platform/frame_diff.h"
 #include "platform/types.h"
 #include "platform/video_data.h"
 
@@ -23,10 +23,10 @@ constexpr std::uint64_t GifCentiseconds(std::uint64_t ns) { return ns / 10'000'0
 
 class GifRecorder {
  public:
-  // Opens `path` + ".part" for writing; the recording appears at `path` only when finish()
-  // completes it, so an interrupted run leaves a whole file or none. `start_ns` is the
-  // machine time at which the recording begins. Throws std::runtime_error naming the file
-  // and the reason when it cannot be written.
+  // Opens a new part file beside `path` for writing; the recording appears at `path` only
+  // when finish() completes it, so an interrupted run leaves a whole file or none. `start_ns`
+  // is the machine time at which the recording begins. Throws std::runtime_error naming the
+  // file and the reason when it cannot be written or `path` is not a regular file.
   GifRecorder(std::string path, std::uint64_t start_ns, int width = 320, int height = 200);
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
@@ -37,6 +37,9 @@ class GifRecorder {
   // palette indices) and the DAC. Recorded when it differs from the last one recorded.
   // Throws std::runtime_error when the file cannot be written.
   void add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette);
+  // The same, told where the frame differs: `changed` holds every pixel of `pixels` that
+  // differs from the frame given before. Only that part is compared and copied.
+  void add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette, const PixelRect& changed);
 
   // Ends the last frame at `end_ns` and puts the file in place. `pixels` and `palette`
   // are the screen at the end, the single frame of a run that had no retrace.

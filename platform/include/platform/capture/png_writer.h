@@ -1,4 +1,4 @@
-// PNG images of the screen: 320x200, 8-bit indexed, with the DAC palette.
+// PNG images of the screen: 8-bit indexed, at the picture's size, with the DAC palette.
 #pragma once
 
 #include <string>
@@ -14,5 +14,10 @@ namespace platform {
 // std::runtime_error with the reason when it cannot be written.
 void WriteIndexedPng(const std::string& path, const Byte* pixels, int width, int height,
                      const Palette& palette);
+
+// The same, written to a new part file beside `path` (see part_file.h) and left there,
+// closed, for the caller to put in place; returns its name.
+std::string WriteIndexedPngBeside(const std::string& path, const Byte* pixels, int width, int height,
+                                  const Palette& palette);
 
 }  // namespace platform

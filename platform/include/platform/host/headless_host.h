@@ -31,6 +31,7 @@ class HeadlessHost final : public Host {
   void on_retrace(Machine& machine) override;
   std::uint64_t on_time(Machine& machine) override;
   void on_key_wait(Machine& machine) override;
+  bool wants_retraces() const override;  // only to hand them to a sink with outputs
   void on_graphics_close(Machine& machine) override;
 
   const std::vector<std::string>& snapshots() const { return snapshots_; }

@@ -2,6 +2,7 @@
 // given when the program next waits for a key, or a key at every wait ("auto").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -44,21 +45,29 @@ struct KeyScript {
 };
 
 inline constexpr std::uint64_t kAutoKeyDelayNs = 1'000'000'000;
+// The most presses a script may ask for, repeats included, so that a short argument can
+// never grow into an unbounded list.
+inline constexpr std::size_t kMaxScriptedKeys = 100'000;
 
 // Items are separated by commas or blanks:
 //   KEY          pressed when the program next waits for a key
 //   KEY*N        N such presses, one per wait
 //   KEY@TIME     pressed at machine time TIME ("1500ms", "2s", "0.5s")
 //   auto         a Space at every wait that no other key serves, a second after it began
-//   move@TIME:X,Y   the mouse pointer to pixel (X, Y) at TIME
-//   click@TIME:X,Y  there, the left button pressed at TIME and let go kClickHoldNs later
-//   down@TIME:X,Y   there, the left button pressed (held until an up)
-//   up@TIME:X,Y     there, the left button let go
+//   move@TIME:X,Y     the mouse pointer to pixel (X, Y) at TIME
+//   click@TIME:X,Y    there, the left button pressed at TIME and let go kClickHoldNs later
+//   press@TIME:X,Y    there, the left button pressed (held until a release)
+//   release@TIME:X,Y  there, the left button let go
 // KEY is a letter, a digit, or a name: Enter, Esc, Space, Tab, Backspace, F1-F12, Up, Down,
-// Left, Right, Home, End, PgUp, PgDn, Ins, Del, Ctrl-Break. Names ignore case.
+// Left, Right, Home, End, PgUp, PgDn, Ins, Del, Ctrl-Break. Names ignore case. A script of
+// more than kMaxScriptedKeys presses is refused.
 std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& error);
 
-// "1500ms", "2s", "0.25s" as nanoseconds.
+// The latest machine time a script may name: 10^9 s, about 31.7 years. Far beyond any run,
+// and far below where nanoseconds overflow 64 bits, whatever a wait adds to it.
+inline constexpr std::uint64_t kLatestScriptTimeNs = 1'000'000'000ull * 1'000'000'000ull;
+
+// "1500ms", "2s", "0.25s" as nanoseconds; none for anything else or beyond kLatestScriptTimeNs.
 std::optional<std::uint64_t> ParseDuration(std::string_view text);
 
 // A script's keys on the machine's clock, for any host: the timed keys at their time, the

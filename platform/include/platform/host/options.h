@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/key_script.h"
@@ -29,12 +30,19 @@ struct HostOptions {
   bool snapshot_numbered = false;          // --screenshots: numbered screenshots in capture_dir
   bool square_pixels = false;              // --aspect square; the default is the 4:3 view
   bool fullscreen = false;                 // --fullscreen: the window starts in desktop fullscreen
+  bool close_at_end = false;               // --close-at-end: the window closes when the program ends
   std::vector<std::string> program_words;  // the PC's command line, word by word
+  // Host options among the program's words (not after "--"): they stay the program's, and
+  // the host warns about them.
+  std::vector<std::string> misplaced_options;
 };
 
 // Options are taken up to the first word that is not one, or up to "--"; the rest is the
 // program's. Returns nothing and sets `error` for an unknown or malformed option.
 std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error);
+
+// Whether `word` is one of the host's options ("--name", "--name=value", "-h", "-V").
+bool IsHostOption(std::string_view word);
 
 // The words joined with blanks, as the PC's command line.
 std::string JoinCommandLine(const std::vector<std::string>& words);

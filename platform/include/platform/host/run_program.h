@@ -1,23 +1,31 @@
-// The programs' entry: parses the host options, builds the machine and its host, runs the
-// program on it, and turns the way it ended into the process's exit code.
+/// @file
+/// The programs' entry: parses the host options, builds the machine and its host, runs the
+/// program on it, and turns the way it ended into the process's exit code.
 #pragma once
 
 #include <string>
 
 namespace platform {
 
+/// What --help and the messages say about a program.
 struct ProgramInfo {
-  std::string name;         // "demo"
-  std::string summary;      // one line for --help
-  std::string usage_words;  // the program's own words, for --help: "[/b]"
+  std::string name;         ///< "demo": the start of every message
+  std::string summary;      ///< one line for --help
+  std::string usage_words;  ///< the program's own words, for --help: "[/b]"
 };
 
-// Exit codes besides the program's own: a failure of the host or the console (a file that
-// cannot be written, an output error), usage errors and a key script that ran out.
+/// Exit status of a failure of the host or the console: a file that cannot be written, an
+/// output error.
 inline constexpr int kExitFailure = 1;
+/// Exit status of a bad command line.
 inline constexpr int kExitUsage = 2;
+/// Exit status of a headless run whose key script has no key for the program's wait.
 inline constexpr int kExitScriptEnded = 3;
 
+/// Runs `program` as the PC's program: takes the host options from the command line (the
+/// rest is the PC's command line), makes the machine and a window or headless host, and
+/// returns the exit status: the program's own (EndProgram), 255 after Ctrl-Break or a stop
+/// signal, or one of the codes above. No exception leaves it.
 int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)());
 
 }  // namespace platform

@@ -1,12 +1,14 @@
-// Where the 320x200 screen goes in a window: the picture's rectangle for a window size
-// and a pixel aspect, and the window's size at start.
+// Where the screen's picture goes in a window: its rectangle for a window size, a picture
+// size and a pixel aspect, and the window's size at start.
 #pragma once
+
+#include "platform/scan_out.h"
 
 namespace platform {
 
 enum class PictureAspect {
-  Vga4x3,  // as a VGA monitor showed mode 13h: the picture 4:3, each pixel 5 wide, 6 high
-  Square,  // square pixels: the picture 8:5
+  Vga4x3,  // as a VGA monitor showed every mode: the picture 4:3 (a 13h pixel 5 wide, 6 high)
+  Square,  // square pixels: the picture has the shape of its pixels (8:5 for 13h)
 };
 
 struct PictureLayout {
@@ -16,19 +18,13 @@ struct PictureLayout {
   int y = 0;
   int width = 0;
   int height = 0;
-  // The screen is first enlarged by these whole multiples with nearest-neighbour, to the
-  // smallest size that is at least the picture's, then smoothed down to the picture. So
-  // every screen pixel is a sharp block, and the blend at a block's edge is at most one
-  // window pixel wide. Both are 1 for an empty picture.
-  int prescale_x = 1;
-  int prescale_y = 1;
-  // The smooth step is the identity: the picture is an exact multiple of 320x200.
-  bool exact() const { return width == 320 * prescale_x && height == 200 * prescale_y; }
   friend bool operator==(const PictureLayout&, const PictureLayout&) = default;
 };
 
-// The largest picture of the aspect that the window holds, centred.
-PictureLayout FitPicture(int window_width, int window_height, PictureAspect aspect);
+// The largest picture of the aspect that the window holds, centred, for a screen picture
+// of picture_width x picture_height pixels.
+PictureLayout FitPicture(int window_width, int window_height, int picture_width, int picture_height,
+                         PictureAspect aspect);
 
 struct WindowSize {
   int width = 0;
@@ -39,5 +35,15 @@ struct WindowSize {
 // Four times the picture (1280x960 at 4:3), or three, two or one times when the usable
 // part of the desktop is smaller; on a desktop smaller still, the largest picture it holds.
 WindowSize InitialWindowSize(int usable_width, int usable_height, PictureAspect aspect);
+
+// The rows [first, end) of `next` that a window showing `shown` must draw anew: every row
+// for a new size or palette, else the first to the last row that differs.
+struct RowSpan {
+  int first = 0;
+  int end = 0;
+  bool empty() const { return first >= end; }
+  friend bool operator==(const RowSpan&, const RowSpan&) = default;
+};
+RowSpan ChangedRows(const ScreenPicture& shown, const ScreenPicture& next);
 
 }  // namespace platform

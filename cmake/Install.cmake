@@ -1,0 +1,58 @@
+# What `cmake --install` puts in place: the libraries and their headers, the two programs
+# and their man pages, the CMake package (find_package(Lumarc CONFIG)) and lumarc.pc.
+include(CMakePackageConfigHelpers)
+
+set(LUMARC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Lumarc)
+set(LUMARC_LIBRARIES lumarc lumarc_pixels platform_host platform)
+
+install(TARGETS ${LUMARC_LIBRARIES} EXPORT LumarcTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS demo palview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY lumarc/include/lumarc platform/include/platform
+  DESTINATION ${LUMARC_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h")
+install(FILES ${LUMARC_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+install(EXPORT LumarcTargets NAMESPACE Lumarc:: DESTINATION ${LUMARC_CMAKE_DIR})
+# A static library's own dependencies are the consumer's to link, so its config finds them.
+if(BUILD_SHARED_LIBS)
+  set(LUMARC_STATIC OFF)
+else()
+  set(LUMARC_STATIC ON)
+endif()
+configure_package_config_file(cmake/LumarcConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/LumarcConfig.cmake
+  INSTALL_DESTINATION ${LUMARC_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/LumarcConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LumarcConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/LumarcConfigVersion.cmake
+        DESTINATION ${LUMARC_CMAKE_DIR})
+
+# pkg-config: a static build lists its dependencies as requirements, since a plain
+# `pkg-config --libs` must link.
+if(LUMARC_STATIC)
+  set(LUMARC_PC_REQUIRES "Requires: libpng libgif sdl2")
+  set(LUMARC_PC_THREADS "${CMAKE_THREAD_LIBS_INIT}")
+else()
+  set(LUMARC_PC_REQUIRES "Requires.private: libpng libgif sdl2")
+  set(LUMARC_PC_THREADS "")
+endif()
+# Relocatable: the prefix is found from where the file lies.
+file(RELATIVE_PATH LUMARC_PC_PREFIX /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
+string(REGEX REPLACE "/$" "" LUMARC_PC_PREFIX "${LUMARC_PC_PREFIX}")
+configure_file(cmake/lumarc.pc.in ${CMAKE_CURRENT_BINARY_DIR}/lumarc.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lumarc.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# Package metadata for `cpack`: name, version, summary and licence.
+set(CPACK_PACKAGE_NAME lumarc)
+set(CPACK_PACKAGE_VENDOR "The Lumarc developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Lumarc developers")
+set(CPACK_GENERATOR TGZ)
+include(CPack)

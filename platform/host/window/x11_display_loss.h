@@ -1,0 +1,16 @@
+// Losing the X display (the server gone, the connection killed, the window destroyed from
+// outside) is noticed instead of ending the process the way Xlib's default handlers do.
+#pragma once
+
+#include <SDL.h>
+
+namespace platform {
+
+// Watches the display of `window` when it is an X window; false for any other kind.
+bool WatchX11DisplayLoss(SDL_Window* window);
+// The display connection broke, or the watched window was destroyed.
+bool X11DisplayLost();
+// Notes a window event of the X server that destroys the watched window.
+void NoteX11Event(const SDL_Event& event);
+
+}  // namespace platform

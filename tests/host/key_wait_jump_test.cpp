@@ -1,0 +1,213 @@
+// A key wait jumps its clock to the next event instead of polling one poll at a time: the
+// programs' whole runs, jumped and polled, must be the same frame for frame and time for time.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "demo/frame.h"
+#include "palview/viewer.h"
+#include "platform/host/headless_host.h"
+#include "platform/retrace_sink.h"
+#include "platform/runtime.h"
+
+namespace {
+
+using platform::Machine;
+
+std::uint64_t Hash(const platform::Byte* bytes, std::size_t size, std::uint64_t hash = 14695981039346656037ull) {
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  return hash;
+}
+
+struct Event {
+  // r: retrace seen, f: frame shown, w: key wait begun, k: keys pressed, c: graphics close
+  char kind;
+  std::uint64_t ns;    // machine time
+  std::uint64_t what;  // the retrace's number, the picture's hash, or the keys in the buffer
+  friend bool operator==(const Event&, const Event&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Event& e) {
+  return out << e.kind << '@' << e.ns << ':' << e.what;
+}
+
+class FrameLog final : public platform::FrameOutput {
+ public:
+  explicit FrameLog(std::vector<Event>& events) : events_(events) {}
+  void show(const platform::ScreenPicture& picture, std::uint64_t time_ns) override {
+    std::uint64_t hash = Hash(picture.pixels.data(), picture.pixels.size());
+    hash = Hash(reinterpret_cast<const platform::Byte*>(picture.palette.data()), sizeof picture.palette, hash);
+    events_.push_back({'f', time_ns, hash});
+  }
+
+ private:
+  std::vector<Event>& events_;
+};
+
+// The headless host of a real run, with every moment it acts on written down.
+class LoggingHost final : public platform::Host {
+ public:
+  LoggingHost(platform::HeadlessSettings settings, std::vector<Event>& events)
+      : inner_(std::move(settings)), events_(events) {}
+  void on_retrace(Machine& m) override {
+    events_.push_back({'r', m.now_ns(), m.retraces()});
+    inner_.on_retrace(m);
+  }
+  std::uint64_t on_time(Machine& m) override {
+    const std::size_t before = m.keys_buffered();
+    const std::uint64_t next = inner_.on_time(m);
+    if (m.keys_buffered() != before) events_.push_back({'k', m.now_ns(), m.keys_buffered()});
+    return next;
+  }
+  void on_key_wait(Machine& m) override {
+    events_.push_back({'w', m.now_ns(), Hash(m.video_window(), platform::kVideoWindowBytes)});
+    inner_.on_key_wait(m);
+  }
+  bool wants_retraces() const override { return inner_.wants_retraces(); }
+  void on_graphics_close(Machine& m) override {
+    events_.push_back({'c', m.now_ns(), Hash(m.video_window(), platform::kVideoWindowBytes)});
+    inner_.on_graphics_close(m);
+  }
+
+ private:
+  platform::HeadlessHost inner_;
+  std::vector<Event>& events_;
+};
+
+struct RunLog {
+  std::vector<Event> events;
+  int exit_code = 0;
+  std::uint64_t end_ns = 0;
+  std::uint64_t polls = 0;
+  std::uint64_t retraces = 0;
+};
+
+struct JumpCase {
+  const char* name;
+  void (*program)();
+  const char* command_line;
+  const char* keys;
+  std::vector<std::uint64_t> snapshot_at_ns;
+  platform::PaceProfile pace;
+};
+
+RunLog RunOnce(const JumpCase& c, bool jump, bool frames) {
+  RunLog run;
+  platform::MachineConfig config;
+  config.command_line = c.command_line;
+  config.pace = c.pace;
+  config.jump_key_waits = jump;
+  Machine machine(config);
+  platform::MachineScope scope(machine);
+
+  std::string error;
+  auto keys = platform::ParseKeyScript(c.keys, error);
+  EXPECT_TRUE(keys) << error;
+  platform::RetraceSink sink;
+  FrameLog log(run.events);
+  if (frames) sink.add_output(log);
+  platform::HeadlessSettings settings{*keys, "", c.snapshot_at_ns};
+  settings.sink = &sink;
+  LoggingHost host(std::move(settings), run.events);
+  machine.attach_host(&host);
+  try {
+    c.program();
+  } catch (const platform::ProgramExit& exit) {
+    run.exit_code = exit.code;
+  }
+  machine.attach_host(nullptr);
+  run.end_ns = machine.now_ns();
+  run.polls = machine.key_polls();
+  run.retraces = machine.retraces();
+  return run;
+}
+
+void ExpectSameRun(const RunLog& polled, const RunLog& jumped) {
+  EXPECT_EQ(jumped.exit_code, polled.exit_code);
+  EXPECT_EQ(jumped.end_ns, polled.end_ns);
+  EXPECT_EQ(jumped.polls, polled.polls);
+  EXPECT_EQ(jumped.retraces, polled.retraces);
+  ASSERT_EQ(jumped.events.size(), polled.events.size());
+  for (std::size_t i = 0; i < polled.events.size(); ++i)
+    ASSERT_EQ(jumped.events[i], polled.events[i]) << "event " << i;
+}
+
+void PrintTo(const JumpCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr std::uint64_t kS = 1'000'000'000;
+
+class KeyWaitJump : public ::testing::TestWithParam<JumpCase> {};
+
+// With a recording (every retrace seen) and without one (the clock jumps past retraces).
+TEST_P(KeyWaitJump, JumpedRunEqualsPolledRun) {
+  for (bool frames : {true, false}) {
+    SCOPED_TRACE(frames ? "every retrace to a recording" : "no retraces wanted");
+    const RunLog polled = RunOnce(GetParam(), false, frames);
+    const RunLog jumped = RunOnce(GetParam(), true, frames);
+    ExpectSameRun(polled, jumped);
+    // The run really waited, and the jump took polls in bulk rather than one by one.
+    EXPECT_GT(polled.polls, 10'000u);
+    if (frames) {
+      EXPECT_GT(polled.events.size(), 10u);
+    }
+  }
+}
+
+// The program's loop is what polling costs; the jumped run must cost almost nothing of it.
+constexpr std::uint64_t kFar = 1'000'000'000 * kS + 1234;  // 31 years, off the grid of polls
+
+TEST(KeyWaitJumpCost, AFarTimedKeyIsReachedInFewPolls) {
+  struct FarKey final : platform::Host {
+    std::uint64_t on_time(Machine& m) override {
+      if (m.now_ns() >= kFar && !pressed) {
+        pressed = true;
+        m.press_key({' ', 0x39});
+      }
+      return pressed ? platform::kNever : kFar;
+    }
+    bool wants_retraces() const override { return false; }
+    bool pressed = false;
+  } host;
+  Machine machine;
+  machine.attach_host(&host);
+  int calls = 0;
+  while (!machine.key_waiting()) ++calls;
+  EXPECT_LT(calls, 40);
+  // The first poll at or after the key, on the grid of 10 us polls from 0.
+  EXPECT_EQ(machine.now_ns(), kFar - 1234 + 10'000);
+  EXPECT_EQ(machine.key_polls(), (kFar - 1234) / 10'000 + 1);
+  EXPECT_EQ(machine.retraces(), platform::RetracesBy(machine.now_ns()));
+  machine.attach_host(nullptr);
+}
+
+TEST(RetracesBy, InvertsRetraceTime) {
+  for (std::uint64_t k : {0ull, 1ull, 2ull, 70085ull, 70086ull, 70087ull, 123456789ull, 70'086'000'001ull}) {
+    const std::uint64_t t = platform::RetraceTimeNs(k);
+    EXPECT_EQ(platform::RetracesBy(t), k) << k;
+    if (k > 0) {
+      EXPECT_EQ(platform::RetracesBy(t - 1), k - 1) << k;
+    }
+  }
+}
+
+void Demo() { demo::Main(); }
+void Palview() { palview::Main(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, KeyWaitJump,
+    ::testing::Values(
+        JumpCase{"DemoAuto", Demo, "", "auto", {}, platform::kSpeedMax},
+        JumpCase{"DemoBiosAuto", Demo, "/b", "auto", {}, platform::kSpeedMax},
+        JumpCase{"Demo386Auto", Demo, "", "auto", {}, platform::kSpeed386},
+        JumpCase{"DemoTimedKeys", Demo, "", "Space@16.5s,Enter@23s,a@24.123456s,Space@40s,Space*2,Esc@70s",
+                 {3 * kS + 1, 25 * kS}, platform::kSpeedMax},
+        JumpCase{"DemoBiosTimedKeys", Demo, "/b", "Space@30s,Space@60.25s,auto", {}, platform::kSpeed386},
+        JumpCase{"PalviewAuto", Palview, "", "auto", {}, platform::kSpeedMax},
+        JumpCase{"PalviewTimedKeys", Palview, "", "Space@1.5s,Space@1.5s,Down@2s,Space@7.77s,Esc@90s",
+                 {kS / 2}, platform::kSpeed286}),
+    [](const ::testing::TestParamInfo<JumpCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
