@@ -34,10 +34,8 @@ void Machine::keyboard_bios(Registers& regs) {
   switch (regs.ah()) {
     case 0x00:
     case 0x10: {  // wait for a key and take it: AH scan code, AL character
-      KeyStroke key;
-      do {
-        key = take_key();
-      } while (!enhanced && OnlyOnTheEnhancedKeyboard(key));
+      for (drop_unknown_keys(); key_count_ == 0; drop_unknown_keys()) poll_keyboard();
+      const KeyStroke key = take_key();
       regs.ax = enhanced ? AsEnhancedWord(key) : AsOriginalWord(key);
       break;
     }

@@ -52,7 +52,10 @@ Byte Machine::peek(Word segment, Word offset) const {
 void Machine::poke(Word segment, Word offset, Byte value) {
   const std::uint32_t at = Linear(segment, offset);
   if (at - kDataAreaStart < kDataAreaBytes) data_area_[at - kDataAreaStart] = value;
-  if (at - kVideoWindowStart < kVideoWindowBytes) video_memory_[at - kVideoWindowStart] = value;
+  if (at - kVideoWindowStart < kVideoWindowBytes) {
+    video_memory_[at - kVideoWindowStart] = value;
+    ++screen_changes_;
+  }
 }
 
 // --- clock
