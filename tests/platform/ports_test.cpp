@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host/headless_host.h"
 #include "platform/runtime.h"
 #include "platform/scan_out.h"
 #include "test_machine.h"
@@ -185,6 +186,43 @@ TEST(InputStatus, APollingLoopReachesEachRetraceAtItsStart) {
       EXPECT_GE(pc->now_ns(), platform::RetraceTimeNs(k));
       EXPECT_LE(pc->now_ns(), platform::RetraceTimeNs(k) + pace.port_io_ns);
     }
+  }
+}
+
+TEST(InputStatus, AKeyWaitThatAlsoPollsTheRetraceKeepsEveryFrame) {
+  // A loop that waits for each retrace and looks for a key between is waiting for a key
+  // (the auto key answers it), but its retraces are its own: none is jumped over.
+  struct Outcome {
+    int frames;
+    std::uint64_t end_ns;
+    int key_waits;
+  };
+  std::vector<Outcome> outcomes;
+  for (bool jump : {false, true}) {
+    platform::MachineConfig config;
+    config.pace = platform::kSpeed386;
+    config.jump_key_waits = jump;
+    TestMachine pc(config);
+    std::string error;
+    platform::HeadlessHost host({*platform::ParseKeyScript("auto", error), "", {}});
+    pc->attach_host(&host);
+    int frames = 0;
+    while (!platform::KeyWaiting()) {
+      while (platform::InPort(0x3DA) & kRetrace) {
+      }
+      while (!(platform::InPort(0x3DA) & kRetrace)) {
+      }
+      ++frames;
+    }
+    outcomes.push_back({frames, pc->now_ns(), pc->key_waits()});
+    pc->attach_host(nullptr);
+  }
+  EXPECT_EQ(outcomes[0].key_waits, 1);
+  EXPECT_GT(outcomes[0].frames, 70);  // a second's wait for the auto key, and the polls before
+  for (const Outcome& o : outcomes) {
+    EXPECT_EQ(o.frames, outcomes[0].frames);
+    EXPECT_EQ(o.end_ns, outcomes[0].end_ns);
+    EXPECT_EQ(o.key_waits, outcomes[0].key_waits);
   }
 }
 
