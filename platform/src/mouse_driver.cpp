@@ -1,5 +1,6 @@
-// Interrupt 33h, the mouse driver, as a driver of the period behaves in mode 13h and in
-// the 80x25 text mode: a virtual screen of 640x200 (x runs 0-639 across the 320 pixels),
+// Interrupt 33h, the mouse driver, as a driver of the period behaves: a virtual screen
+// 640 wide (in mode 13h x runs 0-639 across the 320 pixels) and as high as the mode that
+// the reset finds has lines (200 in mode 13h and the text modes),
 // the pointer kept within ranges that the program may narrow, and a pointer that shows
 // while its level is 0. Without a driver the vector points at a bare return.
 //
@@ -16,7 +17,8 @@ namespace platform {
 namespace {
 
 constexpr int kVirtualWidth = 640;
-constexpr int kVirtualHeight = 200;
+
+constexpr int VirtualHeight(Byte mode) { return mode == 0x12 ? 480 : mode == 0x10 ? 350 : 200; }
 
 constexpr int AsSigned(Word value) { return static_cast<SignedWord>(value); }
 
@@ -37,7 +39,7 @@ void Machine::update_mouse_position() {
   mouse_seen_ = input;
   if (!moved) return;
   mouse_.x = std::clamp(Scaled(input.x, input.picture_width, kVirtualWidth), mouse_.min_x, mouse_.max_x);
-  mouse_.y = std::clamp(Scaled(input.y, input.picture_height, kVirtualHeight), mouse_.min_y, mouse_.max_y);
+  mouse_.y = std::clamp(Scaled(input.y, input.picture_height, mouse_.height), mouse_.min_y, mouse_.max_y);
 }
 
 void Machine::mouse_driver(Registers& regs) {
@@ -57,6 +59,9 @@ void Machine::mouse_driver(Registers& regs) {
       regs.bx = config_.mouse_buttons;
       mouse_cursor_level_ = -1;
       mouse_ = MouseState{};
+      mouse_.height = VirtualHeight(video_mode_);
+      mouse_.y = mouse_.height / 2;
+      mouse_.max_y = mouse_.height - 1;
       mouse_seen_ = mouse_input_;
       break;
     case 0x0001:  // show the pointer: undoes one hide, never more

@@ -184,6 +184,30 @@ TEST(MouseDriver, ResetReportsTheButtonsAndCentresThePointer) {
   EXPECT_EQ(Int(0x33, 0x0000).ax, 0x0000);  // no driver: the registers come back as they went
 }
 
+TEST(MouseDriver, TheVirtualScreenIsAsHighAsTheModeOfTheReset) {
+  struct Case {
+    Word mode;
+    Word centre_y, bottom_y;
+  };
+  const Case cases[] = {{0x0013, 100, 199}, {0x0003, 100, 199}, {0x0012, 240, 479}, {0x0010, 175, 349}};
+  for (const Case& c : cases) {
+    TestMachine pc(WithMouse());
+    Int(0x10, c.mode);
+    Int(0x33, 0x0000);
+    EXPECT_EQ(ReadPointer(), (Pointer{0, 320, c.centre_y})) << c.mode;
+    // The bottom right of a picture of the host's, 320x200 and the mode's own size.
+    PointAt(pc, 319, 199);
+    EXPECT_EQ(ReadPointer().y, 199 * (c.bottom_y + 1) / 200) << c.mode;
+    Machine::MouseInput input;
+    input.x = 639;
+    input.y = c.bottom_y;
+    input.picture_width = 640;
+    input.picture_height = c.bottom_y + 1;
+    pc->set_mouse_input(input);
+    EXPECT_EQ(ReadPointer(), (Pointer{0, 639, c.bottom_y})) << c.mode;
+  }
+}
+
 TEST(MouseDriver, PositionsInMode13hCoordinatesWithRangesAndClamping) {
   struct Case {
     const char* name;

@@ -327,8 +327,10 @@ class Machine {
 
   int mouse_cursor_level_ = -1;  // the pointer is hidden after a reset
   // The driver's pointer in its virtual screen of 640x200, and its limits.
-  // Held as the driver's signed 16-bit numbers.
+  // Held as the driver's signed 16-bit numbers. The virtual screen is 640 wide, and as
+  // high as the mode at the last reset has lines (200, or 350 and 480 in modes 10h, 12h).
   struct MouseState {
+    int height = 200;
     int x = 320;
     int y = 100;
     int min_x = 0, max_x = 639;
