@@ -1,7 +1,8 @@
 // What the pace accounting costs the host: the direct pixel path with and without its
 // charges, at native speed and at the 386's pace (where retraces fall every 14 ms of
-// machine time), and the GIF recorder's work at a retrace. Each benchmark counts the
-// allocations made while it runs; the pixel loops must make none.
+// machine time), the GIF recorder's work at a retrace, and whole headless runs of the two
+// programs. Each benchmark counts the allocations made while it runs; the pixel loops
+// must make none.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,8 +11,11 @@
 #include <unistd.h>
 
 #include "allocation_count.h"
+#include "demo/frame.h"
 #include "lumarc/pixels.h"
+#include "palview/viewer.h"
 #include "platform/capture/gif_recorder.h"
+#include "platform/host/headless_host.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -143,5 +147,33 @@ void BM_RecorderRetrace(benchmark::State& state) {
   // Unfinished: the recorder removes its partial file.
 }
 BENCHMARK(BM_RecorderRetrace)->Arg(0)->Arg(1);
+
+// A program's whole headless run with --keys auto, inside the process: the show's own cost,
+// without the start-up of an executable. Arg 1 simulates every poll of a key wait one by
+// one, as the machine did before its waits jumped to the next event.
+void HeadlessRun(benchmark::State& state, void (*program)()) {
+  for (auto _ : state) {
+    platform::MachineConfig config;
+    config.jump_key_waits = state.range(0) == 0;
+    platform::Machine machine(config);
+    platform::MachineScope scope(machine);
+    platform::HeadlessHost host(platform::HeadlessSettings{platform::KeyScript{{}, true, {}}, "", {}});
+    machine.attach_host(&host);
+    try {
+      program();
+    } catch (const platform::ProgramExit&) {
+    }
+    machine.attach_host(nullptr);
+    benchmark::DoNotOptimize(machine.now_ns());
+  }
+  state.SetLabel(state.range(0) == 0 ? "jumped" : "polled");
+}
+
+void Demo() { demo::Main(); }
+void Palview() { palview::Main(); }
+void BM_DemoHeadless(benchmark::State& state) { HeadlessRun(state, Demo); }
+void BM_PalviewHeadless(benchmark::State& state) { HeadlessRun(state, Palview); }
+BENCHMARK(BM_DemoHeadless)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PalviewHeadless)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

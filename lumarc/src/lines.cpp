@@ -79,7 +79,10 @@ void HLine(Word x, Word y, Word len, Word colour) {
   const Word last = Plus(first, len);
   if (first > last) return;  // deliberate: a run that would pass offset 65535 draws nothing
   const std::size_t count = std::size_t{last} - first + 1;  // up to the whole 64 KiB window
-  std::memset(platform::VideoMemory() + first, platform::LowByte(colour), count);
+  platform::Byte* const run = platform::VideoMemory() + first;
+  // Charged first where no event can fall inside the run, so that memset ends the call.
+  if (platform::ChargeVideoWritesAhead(count)) return void(std::memset(run, platform::LowByte(colour), count));
+  std::memset(run, platform::LowByte(colour), count);
   platform::ChargeVideoWrites(count);
 }
 

@@ -1,30 +1,77 @@
 #include "platform/capture/gif_output.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace platform {
 
-const Byte* GifOutput::frame_of(const ScreenPicture& picture) {
-  if (fits(picture)) return picture.pixels.data();
-  black_.assign(static_cast<std::size_t>(recorder_.width()) * static_cast<std::size_t>(recorder_.height()), 0);
-  return black_.data();
+namespace {
+
+// The picture's column shown at the frame's column `x`.
+int SourceColumn(int x, int frame_width, int picture_width) {
+  // Text cells are 9 dots wide and their fonts 8: the ninth repeats the eighth column or is
+  // blank, so leaving it out keeps every glyph whole, at 8 dots a cell.
+  if (picture_width == kTextPictureWidth && frame_width == kTextPictureWidth / 9 * 8) return x / 8 * 9 + x % 8;
+  return x * picture_width / frame_width;
 }
 
-bool GifOutput::fits(const ScreenPicture& picture) const {
-  return picture.width == recorder_.width() && picture.height == recorder_.height();
+// The frame's part [first, last) whose sources fall in [from, to): the tables only grow.
+std::pair<int, int> Covering(const std::vector<int>& source, int from, int to) {
+  auto first = std::lower_bound(source.begin(), source.end(), from);
+  auto last = std::lower_bound(first, source.end(), to);
+  return {static_cast<int>(first - source.begin()), static_cast<int>(last - source.begin())};
+}
+
+}  // namespace
+
+GifOutput::GifOutput(GifRecorder& recorder)
+    : recorder_(recorder),
+      frame_(static_cast<std::size_t>(recorder.width()) * static_cast<std::size_t>(recorder.height()), 0),
+      source_x_(static_cast<std::size_t>(recorder.width())),
+      source_y_(static_cast<std::size_t>(recorder.height())) {}
+
+PixelRect GifOutput::lay_out(const ScreenPicture& picture, const PixelRect& changed) {
+  const int width = recorder_.width();
+  const int height = recorder_.height();
+  if (picture.width != laid_width_ || picture.height != laid_height_) {
+    for (int x = 0; x < width; ++x) source_x_[static_cast<std::size_t>(x)] = SourceColumn(x, width, picture.width);
+    for (int y = 0; y < height; ++y) source_y_[static_cast<std::size_t>(y)] = y * picture.height / height;
+    laid_width_ = picture.width;
+    laid_height_ = picture.height;
+  }
+  auto [left, right] = Covering(source_x_, changed.x, changed.x + changed.width);
+  auto [top, bottom] = Covering(source_y_, changed.y, changed.y + changed.height);
+  if (left >= right || top >= bottom) return {};
+  const auto row_bytes = static_cast<std::size_t>(width);
+  const int* columns = source_x_.data();
+  for (int y = top; y < bottom; ++y) {
+    Byte* row = frame_.data() + static_cast<std::size_t>(y) * row_bytes;
+    const int source_row = source_y_[static_cast<std::size_t>(y)];
+    if (y > top && source_row == source_y_[static_cast<std::size_t>(y - 1)]) {
+      std::memcpy(row + left, row - row_bytes + left, static_cast<std::size_t>(right - left));  // a doubled row
+      continue;
+    }
+    const Byte* source = picture.pixels.data() + static_cast<std::size_t>(source_row) * static_cast<std::size_t>(picture.width);
+    for (int x = left; x < right; ++x) row[x] = source[columns[x]];
+  }
+  return PixelRect{left, top, right - left, bottom - top};
 }
 
 void GifOutput::show(const ScreenPicture& picture, std::uint64_t time_ns) {
-  recorder_.add_frame(time_ns, frame_of(picture), picture.palette);
-  fitted_before_ = fits(picture);
+  lay_out(picture, PixelRect{0, 0, picture.width, picture.height});
+  recorder_.add_frame(time_ns, frame_.data(), picture.palette);  // compares the whole frame
 }
 
 void GifOutput::show_change(const ScreenPicture& picture, const ScreenChange& change, std::uint64_t time_ns) {
-  // The change is known only between pictures that the recording holds as they are.
-  if (!fitted_before_ || !fits(picture)) return show(picture, time_ns);
-  recorder_.add_frame(time_ns, picture.pixels.data(), picture.palette, change.pixels);
+  // A picture of another size is laid out anew; the frame's change is then not known.
+  if (picture.width != laid_width_ || picture.height != laid_height_) return show(picture, time_ns);
+  recorder_.add_frame(time_ns, frame_.data(), picture.palette, lay_out(picture, change.pixels));
 }
 
 void GifOutput::finish(std::uint64_t end_ns, const ScreenPicture& last) {
-  recorder_.finish(end_ns, frame_of(last), last.palette);
+  lay_out(last, PixelRect{0, 0, last.width, last.height});
+  recorder_.finish(end_ns, frame_.data(), last.palette);
 }
 
 }  // namespace platform

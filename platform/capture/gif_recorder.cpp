@@ -111,22 +111,22 @@ void GifRecorder::begin(const Palette& palette) {
   begun_ = true;
 }
 
-void GifRecorder::add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette) {
-  add_frame(time_ns, pixels, palette,
+bool GifRecorder::add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette) {
+  return add_frame(time_ns, pixels, palette,
             begun_ ? ChangedRect(shown_.data(), pixels, width_, height_) : PixelRect{0, 0, width_, height_});
 }
 
-void GifRecorder::add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette,
+bool GifRecorder::add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette,
                             const PixelRect& changed_pixels) {
   if (!gif_) throw std::logic_error("GifRecorder: frame after the end");
   if (!begun_) {
     begin(palette);
     std::memcpy(shown_.data(), pixels, shown_.size());
-    return;
+    return true;
   }
   const bool same_palette = std::memcmp(palette.data(), palette_.data(), sizeof(Palette)) == 0;
   const PixelRect changed = same_palette ? changed_pixels : PixelRect{0, 0, width_, height_};  // every colour may move
-  if (changed.empty()) return;
+  if (changed.empty()) return false;
   std::uint64_t now_cs = std::max(GifCentiseconds(time_ns), pending_start_cs_);
   if (now_cs < pending_start_cs_ + kMinDelayCs) {
     // Viewers show a delay of 0 or 1 cs as a slow default (about 10 cs), so a change
@@ -138,6 +138,7 @@ void GifRecorder::add_frame(std::uint64_t time_ns, const Byte* pixels, const Pal
   }
   CopyRect(changed_pixels, pixels, shown_.data(), width_);
   palette_ = palette;
+  return true;
 }
 
 void GifRecorder::write_pending(std::uint64_t end_cs) {
@@ -174,19 +175,31 @@ void GifRecorder::write_image(const PixelRect& rect, std::uint64_t delay_cs) {
   if (EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, local ? map.map : nullptr) ==
       GIF_ERROR)
     fail("a frame", gif_->Error);
-  for (int y = rect.y; y < rect.y + rect.height; ++y) {
-    Byte* row = shown_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                static_cast<std::size_t>(rect.x);
-    if (EGifPutLine(gif_, row, rect.width) == GIF_ERROR) fail("a frame", gif_->Error);
+  // giflib has written the code size; the compressed data goes in as ready sub-blocks.
+  encoded_.clear();
+  lzw_.encode(shown_.data() + static_cast<std::size_t>(rect.y) * static_cast<std::size_t>(width_) +
+                  static_cast<std::size_t>(rect.x),
+              rect.width, rect.height, static_cast<std::size_t>(width_), encoded_);
+  for (std::size_t at = 0; at < encoded_.size(); at += std::size_t{encoded_[at]} + 1) {
+    if ((at == 0 ? EGifPutCode(gif_, 8, encoded_.data()) : EGifPutCodeNext(gif_, encoded_.data() + at)) == GIF_ERROR)
+      fail("a frame", gif_->Error);
   }
+  if (EGifPutCodeNext(gif_, nullptr) == GIF_ERROR) fail("a frame", gif_->Error);
   ++frames_written_;
   total_delay_cs_ += delay_cs;
 }
 
 void GifRecorder::finish(std::uint64_t end_ns, const Byte* pixels, const Palette& palette) {
   if (!gif_) throw std::logic_error("GifRecorder: finished twice");
-  if (!begun_) add_frame(end_ns, pixels, palette);
-  write_pending(std::max(GifCentiseconds(end_ns), pending_start_cs_));
+  std::uint64_t end_cs = std::max(GifCentiseconds(end_ns), pending_start_cs_);
+  if (!begun_) {
+    add_frame(end_ns, pixels, palette);
+  } else if (add_frame(end_ns, pixels, palette)) {
+    // The screen at the end changed the last frame: it stays long enough for viewers to
+    // show it, so the recording may last that much longer than the run.
+    end_cs = std::max(end_cs, pending_start_cs_ + kMinDelayCs);
+  }
+  write_pending(end_cs);
   int error = 0;
   int closed = EGifCloseFile(gif_, &error);
   gif_ = nullptr;

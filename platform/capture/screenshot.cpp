@@ -18,9 +18,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
-
 std::string NumberedName(const std::string& name, int number, const char* suffix) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%04d", number);
@@ -87,17 +84,19 @@ int NextScreenshotNumber(const std::string& dir, const std::string& name) {
   return highest + 1;
 }
 
-ScreenshotPaths SaveScreenshot(const std::string& dir, const std::string& name, const Byte* pixels,
-                               const Palette& palette) {
-  std::vector<Byte> view(static_cast<std::size_t>(kWidth * kViewScaleX) * (kHeight * kViewScaleY));
-  for (int y = 0; y < kHeight * kViewScaleY; ++y) {
-    const Byte* source = pixels + (y / kViewScaleY) * kWidth;
-    Byte* row = view.data() + static_cast<std::size_t>(y) * (kWidth * kViewScaleX);
-    for (int x = 0; x < kWidth * kViewScaleX; ++x) row[x] = source[x / kViewScaleX];
+ScreenshotPaths SaveScreenshot(const std::string& dir, const std::string& name, const ScreenPicture& picture) {
+  // Each view pixel shows the picture's pixel under it: whole pixels, never a blend.
+  std::vector<Byte> view(static_cast<std::size_t>(kViewWidth) * kViewHeight);
+  for (int y = 0; y < kViewHeight; ++y) {
+    const Byte* source = picture.pixels.data() + static_cast<std::size_t>(y * picture.height / kViewHeight) *
+                                                     static_cast<std::size_t>(picture.width);
+    Byte* row = view.data() + static_cast<std::size_t>(y) * kViewWidth;
+    for (int x = 0; x < kViewWidth; ++x) row[x] = source[x * picture.width / kViewWidth];
   }
-  TempFile picture_temp{WriteIndexedPngBeside(PathInDir(dir, name + ".png"), pixels, kWidth, kHeight, palette)};
-  TempFile view_temp{WriteIndexedPngBeside(PathInDir(dir, name + "-4x3.png"), view.data(), kWidth * kViewScaleX,
-                                           kHeight * kViewScaleY, palette)};
+  TempFile picture_temp{WriteIndexedPngBeside(PathInDir(dir, name + ".png"), picture.pixels.data(), picture.width,
+                                              picture.height, picture.palette)};
+  TempFile view_temp{
+      WriteIndexedPngBeside(PathInDir(dir, name + "-4x3.png"), view.data(), kViewWidth, kViewHeight, picture.palette)};
 
   for (int number = NextScreenshotNumber(dir, name);; ++number) {
     ScreenshotPaths paths{PathInDir(dir, NumberedName(name, number, "")),
@@ -110,6 +109,12 @@ ScreenshotPaths SaveScreenshot(const std::string& dir, const std::string& name, 
     }
     return paths;
   }
+}
+
+ScreenshotPaths SaveScreenshot(const std::string& dir, const std::string& name, const Byte* pixels,
+                               const Palette& palette) {
+  ScreenPicture picture{kScreenWidth, kScreenHeight, std::vector<Byte>(pixels, pixels + kScreenBytes), palette};
+  return SaveScreenshot(dir, name, picture);
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/capture/screenshot.h"
 #include "platform/host/run_program.h"
 #include "platform/retrace_sink.h"
+#include "platform/scan_out.h"
 
 namespace platform {
 
@@ -52,6 +53,10 @@ bool HeadlessHost::wants_retraces() const { return settings_.sink && settings_.s
 
 void HeadlessHost::on_graphics_close(Machine& machine) { snapshot(machine, "close.png"); }
 
+void HeadlessHost::on_program_end(const Machine& machine) {
+  if (!settings_.numbered_snapshots) snapshot(machine, "end.png");
+}
+
 void HeadlessHost::on_retrace(Machine& machine) {
   if (!settings_.sink) return;
   try {
@@ -64,14 +69,13 @@ void HeadlessHost::on_retrace(Machine& machine) {
 void HeadlessHost::snapshot(const Machine& machine, const std::string& name) {
   if (settings_.snapshot_dir.empty() && !settings_.numbered_snapshots) return;
   try {
+    ScanOut(machine, machine.retraces(), picture_);
     if (settings_.numbered_snapshots) {
-      snapshots_.push_back(SaveScreenshot(settings_.capture_dir, settings_.program_name, machine.video_window(),
-                                          machine.palette())
-                               .picture);
+      snapshots_.push_back(SaveScreenshot(settings_.capture_dir, settings_.program_name, picture_).picture);
       return;
     }
     std::string path = PathInDir(settings_.snapshot_dir, name);
-    WriteIndexedPng(path, machine.video_window(), kScreenWidth, kScreenHeight, machine.palette());
+    WriteIndexedPng(path, picture_.pixels.data(), picture_.width, picture_.height, picture_.palette);
     snapshots_.push_back(path);
   } catch (const std::exception& e) {
     throw ProgramExit{1, e.what()};

@@ -152,7 +152,7 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
   std::unique_ptr<GifOutput> recording;
   if (!options->record_path.empty()) {
     try {
-      recorder = std::make_unique<GifRecorder>(options->record_path, 0);
+      recorder = std::make_unique<GifRecorder>(options->record_path, 0, kRecordingWidth, kRecordingHeight);
     } catch (const std::exception& e) {
       std::cerr << info.name << ": " << e.what() << "\n";
       return kExitFailure;
@@ -226,6 +226,14 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
     if (trace_file.fail()) {
       std::cerr << info.name << ": cannot write " << options->trace_path << "\n";
       if (code == 0) code = kExitFailure;
+    }
+  }
+  if (!window) {
+    try {
+      host.on_program_end(machine);
+    } catch (const ProgramExit& exit) {
+      std::cerr << info.name << ": " << exit.message << "\n";
+      if (code == 0) code = exit.code;
     }
   }
 

@@ -14,11 +14,18 @@ constexpr int kKeyWaitPolls = 32;
 }  // namespace
 
 Machine::Machine(MachineConfig config, std::unique_ptr<ConsoleSink> console)
-    : config_(std::move(config)),
-      palette_(kDefaultPalette),
-      video_mode_(config_.initial_video_mode),
-      console_(std::move(console)),
-      remembered_mode_(config_.initial_video_mode) {
+    : config_(std::move(config)), console_(std::move(console)), remembered_mode_(config_.initial_video_mode) {
+  // What the BIOS leaves at power-on for an 80x25 colour VGA; the DAC starts black.
+  set_bda_word(0x63, 0x03D4);  // the CRT controller's port
+  bios_data_[kBdaVideoFlags] = 0x60;
+  bios_data_[0x88] = 0x09;
+  bios_data_[0x89] = 0x51;
+  bios_data_[0x8A] = 0x0B;
+  // The PC starts in its mode as the BIOS set it. A mode that this BIOS cannot set is
+  // only named, so that the run-time's start-up rule can be tried on it.
+  set_video_mode(config_.initial_video_mode);
+  video_mode_ = config_.initial_video_mode;
+  bios_data_[kBdaVideoMode] = video_mode_;
   schedule_next_event();
 }
 
@@ -35,6 +42,8 @@ namespace {
 constexpr std::uint32_t Linear(Word segment, Word offset) { return std::uint32_t{segment} * 16u + offset; }
 constexpr std::uint32_t kDataAreaStart = Linear(Machine::kDataSegment, 0);
 constexpr std::uint32_t kVideoWindowStart = Linear(0xA000, 0);
+constexpr std::uint32_t kTextWindowStart = Linear(0xB800, 0);
+constexpr std::uint32_t kBiosDataStart = Linear(0x0040, 0);
 constexpr std::uint32_t kShiftFlagsAddress = Linear(0x0040, 0x0017);
 constexpr std::uint32_t kModelByteAddress = Linear(0xF000, 0xFFFE);
 
@@ -44,7 +53,9 @@ Byte Machine::peek(Word segment, Word offset) const {
   const std::uint32_t at = Linear(segment, offset);
   if (at - kDataAreaStart < kDataAreaBytes) return data_area_[at - kDataAreaStart];
   if (at - kVideoWindowStart < kVideoWindowBytes) return video_memory_[at - kVideoWindowStart];
+  if (at - kTextWindowStart < kTextMemoryBytes) return text_memory_[at - kTextWindowStart];
   if (at == kShiftFlagsAddress) return shift_flags_;
+  if (at - kBiosDataStart < kBiosDataBytes) return bios_data_[at - kBiosDataStart];
   if (at == kModelByteAddress) return config_.model_byte;
   return 0xFF;  // nothing else of the address space is emulated
 }
@@ -54,6 +65,10 @@ void Machine::poke(Word segment, Word offset, Byte value) {
   if (at - kDataAreaStart < kDataAreaBytes) data_area_[at - kDataAreaStart] = value;
   if (at - kVideoWindowStart < kVideoWindowBytes) {
     video_memory_[at - kVideoWindowStart] = value;
+    ++screen_changes_;
+  }
+  if (at - kTextWindowStart < kTextMemoryBytes) {
+    text_memory_[at - kTextWindowStart] = value;
     ++screen_changes_;
   }
 }
@@ -165,6 +180,7 @@ void Machine::check_ctrl_break() {
   ctrl_break_ = false;
   key_count_ = 0;
   scan_code_pending_ = false;
+  console_to_screen("^C\n");
   std::string error;
   console_->write("^C\n", error);
   end_program(255);
@@ -202,9 +218,20 @@ void Machine::seed_random() {
 
 // --- console
 
-void Machine::console_write(std::string_view text) {
+// The console writes through the teletype on the active page. A line feed also returns
+// to column 0, and in mode 13h the glyphs are white on black.
+void Machine::console_to_screen(std::string_view text) {
+  constexpr Byte kWhite = 0x0F;
   ++screen_changes_;
+  for (char c : text) {
+    if (c == '\n') teletype('\r', kWhite);
+    teletype(static_cast<Byte>(c), kWhite);
+  }
+}
+
+void Machine::console_write(std::string_view text) {
   check_ctrl_break();
+  console_to_screen(text);
   if (!console_failed() && !console_->write(text, console_error_) && console_error_.empty())
     console_error_ = "write failed";
 }

@@ -75,11 +75,14 @@ TEST_F(RecordRunTest, TheRecordingFollowsTheRunsPaceAndLength) {
   auto gif = SlurpGif(path("run.gif"));
   ASSERT_TRUE(gif);
   // The cleared screen; the box, which retraces 3 (42.8 ms) and 4 (57.1 ms) show in two
-  // parts only 1 cs apart, so in one frame; then the pixel at retrace 74 (1055.8 ms).
+  // parts only 1 cs apart, so in one frame; then the pixel at retrace 74 (1055.8 ms). Each
+  // pixel of mode 13h is 2 x 2 in the recording.
+  EXPECT_EQ(gif->SWidth, 640);
+  EXPECT_EQ(gif->SHeight, 400);
   ASSERT_EQ(gif->ImageCount, 3);
-  EXPECT_EQ(gif->SavedImages[1].ImageDesc.Left, 50);
-  EXPECT_EQ(gif->SavedImages[1].ImageDesc.Width, 51);
-  EXPECT_EQ(gif->SavedImages[2].ImageDesc.Width, 1);
+  EXPECT_EQ(gif->SavedImages[1].ImageDesc.Left, 100);
+  EXPECT_EQ(gif->SavedImages[1].ImageDesc.Width, 102);
+  EXPECT_EQ(gif->SavedImages[2].ImageDesc.Width, 2);
   const int delays[] = {4, 101, 49};  // ends at 4, 105 and 154 cs
   for (int i = 0; i < 3; ++i) EXPECT_EQ(DelayCs(gif.get(), i), delays[i]) << "frame " << i;
 }
@@ -91,9 +94,11 @@ TEST_F(RecordRunTest, AnInterruptedRunLeavesAWholeRecording) {
   auto gif = SlurpGif(path("run.gif"));
   ASSERT_TRUE(gif);
   // The stop is acted on at the next retrace, which is then not shown: the cleared screen and
-  // the box as far as retrace 3 saw it, the last shown until the stop at 1045.6 ms.
-  ASSERT_EQ(gif->ImageCount, 2);
+  // the box as far as retrace 3 saw it, shown until the stop at 1045.6 ms; then the screen at
+  // the stop, the whole box, for the 2 cs that viewers show.
+  ASSERT_EQ(gif->ImageCount, 3);
   EXPECT_EQ(DelayCs(gif.get(), 1), 100);
+  EXPECT_EQ(DelayCs(gif.get(), 2), 2);
 }
 
 TEST_F(RecordRunTest, EveryStopSignalEndsTheRunAtOnceWithItsRecordingWhole) {
@@ -107,7 +112,9 @@ TEST_F(RecordRunTest, EveryStopSignalEndsTheRunAtOnceWithItsRecordingWhole) {
     EXPECT_EQ(Run({"--headless", "--record", path(c.file)}), 255) << errors_;
     auto gif = SlurpGif(path(c.file));
     ASSERT_TRUE(gif);
-    EXPECT_EQ(gif->ImageCount, 2) << "ended at the signal, not after the last pause";
+    ASSERT_EQ(gif->ImageCount, 3);
+    EXPECT_LT(DelayCs(gif.get(), 0) + DelayCs(gif.get(), 1) + DelayCs(gif.get(), 2), 110)
+        << "ended at the signal, not after the last pause";
   }
   EXPECT_EQ(files(), (std::vector<std::string>{"hup.gif", "int.gif", "quit.gif", "term.gif"})) << "no .part left";
 }

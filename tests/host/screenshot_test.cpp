@@ -86,6 +86,27 @@ TEST_F(ScreenshotTest, SavesNumberedPairsWithoutOverwriting) {
   EXPECT_EQ(wrong, 0) << "each pixel is a 5 x 6 block";
 }
 
+// A text screen is saved at its own 720x400, and its 4:3 view takes, for each of its pixels,
+// the one under it: 9-dot cells spread over 1600 columns without blending.
+TEST_F(ScreenshotTest, ATextScreenKeepsItsSize) {
+  platform::ScreenPicture text{720, 400, std::vector<platform::Byte>(720 * 400), platform::kDefaultPalette};
+  for (std::size_t i = 0; i < text.pixels.size(); ++i) text.pixels[i] = static_cast<platform::Byte>(i % 720 % 9 + i / 720 % 16);
+  auto paths = platform::SaveScreenshot(dir_.string(), "demo", text);
+  auto picture = ReadIndexedPng(paths.picture);
+  EXPECT_EQ(picture.width, 720);
+  EXPECT_EQ(picture.height, 400);
+  EXPECT_TRUE(picture.pixels == text.pixels);
+  auto view = ReadIndexedPng(paths.view);
+  ASSERT_EQ(view.width, 1600);
+  ASSERT_EQ(view.height, 1200);
+  int wrong = 0;
+  for (int y = 0; y < 1200; ++y)
+    for (int x = 0; x < 1600; ++x)
+      wrong += view.pixels[static_cast<std::size_t>(y * 1600 + x)] !=
+               text.pixels[static_cast<std::size_t>(y / 3 * 720 + x * 720 / 1600)];
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(ScreenshotTest, ADirectoryThatCannotBeWrittenIsAnError) {
   std::vector<platform::Byte> screen(320 * 200, 1);
   EXPECT_THROW(platform::SaveScreenshot(path("missing"), "demo", screen.data(), platform::kDefaultPalette),

@@ -76,6 +76,7 @@ struct PaletteWatch : platform::Host {
 
 TEST(ExtensionPalette, FadeTakesOneStepAtEachRetraceAndEndsOnTheColour) {
   TestMachine pc;
+  lumarc::SetMode13();  // the default palette of mode 13h
   PaletteWatch watch;
   pc->attach_host(&watch);
   lumarc::FadePalette(0, 0, 0, 4);

@@ -69,8 +69,9 @@ TEST(DacBios, BlocksGoThroughTheTableAtEsDx) {
 
 TEST(DacBios, AnEmptyBlockChangesNothingAndTheIndexIsLeftAfterTheBlock) {
   TestMachine pc;
+  const platform::Palette start = pc->palette();
   Int(0x10, 0x1012, 5, 0, 0, kData);
-  EXPECT_EQ(pc->palette(), platform::kDefaultPalette);
+  EXPECT_EQ(pc->palette(), start);
   Int(0x10, 0x1012, 30, 2, 0, kData);
   EXPECT_EQ(platform::InPort(0x3C8), 32);
   EXPECT_EQ(platform::InPort(0x3C7), 0);  // a write

@@ -79,7 +79,8 @@ TEST(DacPorts, IndexAndDataSequences) {
 
 TEST(DacPorts, AnEntryChangesOnlyWhenItsBlueArrives) {
   TestMachine pc;
-  const Rgb6 before = pc->palette()[20];
+  const platform::Palette start = pc->palette();
+  const Rgb6 before = start[20];
   platform::OutPort(0x3C8, 20);
   platform::OutPort(0x3C9, 63);
   platform::OutPort(0x3C9, 0);
@@ -88,7 +89,7 @@ TEST(DacPorts, AnEntryChangesOnlyWhenItsBlueArrives) {
   EXPECT_EQ(pc->palette()[20], (Rgb6{63, 0, 5}));
   for (std::size_t i = 0; i < 256; ++i)
     if (i != 20) {
-      EXPECT_EQ(pc->palette()[i], platform::kDefaultPalette[i]) << i;
+      EXPECT_EQ(pc->palette()[i], start[i]) << i;
     }
 }
 

@@ -126,6 +126,9 @@ bool SdlWindow::open(std::string& why_not) {
   // Only the desktop's own display: not a console framebuffer or an offscreen one, which
   // SDL would try next. SDL_VIDEODRIVER in the environment still has the last word.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, x && wayland ? "x11,wayland" : x ? "x11" : "wayland");
+  // A software OpenGL (llvmpipe) draws the one textured quad a frame faster alone than
+  // with its rasterizer threads, whose hand-offs cost more than they share out.
+  setenv("LP_NUM_THREADS", "0", 0);
   // The host's own signal handlers stop the machine; SDL's would only post a quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -312,19 +315,29 @@ void SdlWindow::upload() {
   std::swap(shown_, incoming_);
 }
 
+// The picture, and black bars where it doesn't reach: every window pixel drawn once.
 void SdlWindow::present() {
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (texture_) {
-    const PictureLayout layout =
-        FitPicture(width, height, shown_.picture.width, shown_.picture.height, settings_.aspect);
-    if (layout.width > 0) {
-      const SDL_Rect picture{layout.x, layout.y, layout.width, layout.height};
-      SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
-    }
+  const PictureLayout layout =
+      texture_ ? FitPicture(width, height, shown_.picture.width, shown_.picture.height, settings_.aspect)
+               : PictureLayout{};
+  if (layout.width <= 0 || layout.height <= 0) {
+    SDL_RenderClear(renderer_);
+  } else {
+    // Left or top, then right or bottom; one pair is empty.
+    const SDL_Rect bars[] = {
+        {0, 0, layout.x, height},
+        {layout.x + layout.width, 0, width - layout.x - layout.width, height},
+        {0, 0, width, layout.y},
+        {0, layout.y + layout.height, width, height - layout.y - layout.height},
+    };
+    for (const SDL_Rect& bar : bars)
+      if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    const SDL_Rect picture{layout.x, layout.y, layout.width, layout.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
   }
   SDL_RenderPresent(renderer_);
 }

@@ -29,6 +29,20 @@ inline constexpr std::size_t kScreenBytes = 64000;
 inline constexpr int kScreenWidth = 320;
 inline constexpr int kScreenHeight = 200;
 
+// --- the video modes that the emulated VGA shows
+inline constexpr Byte kMode13h = 0x13;    // 320x200, 256 colours, one byte per pixel at A000h
+inline constexpr Byte kModeText = 0x03;   // 80x25 colour text at B800h
+inline constexpr std::size_t kTextMemoryBytes = 32768;  // B800:0000-7FFF, eight pages
+inline constexpr Word kTextPageBytes = 0x1000;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+inline constexpr int kCharacterHeight = 16;  // scan lines of a text cell
+inline constexpr std::size_t kBiosDataBytes = 256;  // 0040:0000-00FF
+// The character generator: plane 2 of video memory, one 32-byte slot per code, of which
+// the cell's scan lines use the first kCharacterHeight.
+inline constexpr std::size_t kCharacterSlotBytes = 32;
+using CharacterGenerator = std::array<Byte, 256 * kCharacterSlotBytes>;
+
 // The VGA's vertical refresh: 70.086 Hz. Retrace k falls at k * 10^12 / 70086 ns.
 inline constexpr std::uint64_t kRetraceRateMilliHz = 70086;
 
@@ -115,8 +129,9 @@ class Machine {
   static constexpr std::size_t kDataAreaBytes = 65536;
   Byte* data_area() { return data_area_.data(); }
   // A byte of the PC's address space by segment:offset (linear = segment * 16 + offset):
-  // the data area, the A000h window, the shift flags at 0040:0017 and the model byte at
-  // F000:FFFE. The rest of the address space reads FFh and ignores writes.
+  // the data area, the A000h window, the text buffer at B800h, the BIOS data area at
+  // 0040h (the host-fed shift flags at 0040:0017) and the model byte at F000:FFFE. The
+  // rest of the address space reads FFh. Writes reach the data area and the two windows.
   Byte peek(Word segment, Word offset) const;
   void poke(Word segment, Word offset, Byte value);
 
@@ -127,7 +142,34 @@ class Machine {
     Byte row = 0;
     Byte column = 0;
   };
-  Cursor cursor(Byte page) const { return cursors_[page & 7u]; }
+  // The BIOS's cursor of a page (0-7), as kept in the BIOS data area.
+  Cursor cursor(Byte page) const;
+  Byte active_page() const { return bios_data_[kBdaActivePage]; }
+
+  // --- text mode (03h): its buffer, the character generator, and the registers of the
+  // attribute and CRT controllers that decide what the monitor shows
+  // Like video_window(), writable access and register writes count as screen changes.
+  Byte* text_memory() {
+    ++screen_changes_;
+    return text_memory_.data();
+  }
+  const Byte* text_memory() const { return text_memory_.data(); }
+  const CharacterGenerator& character_generator() const { return character_generator_; }
+  // Attribute controller registers 00h-14h: 16 palette registers, mode control, overscan,
+  // plane enable, horizontal panning, colour select.
+  Byte attribute_register(Byte index) const { return attribute_registers_[index % kAttributeRegisters]; }
+  void set_attribute_register(Byte index, Byte value) {
+    ++screen_changes_;
+    attribute_registers_[index % kAttributeRegisters] = value;
+  }
+  // CRT controller registers 00h-18h (start address, cursor shape and location among them).
+  Byte crtc_register(Byte index) const { return crtc_registers_[index % kCrtcRegisters]; }
+  void set_crtc_register(Byte index, Byte value) {
+    ++screen_changes_;
+    crtc_registers_[index % kCrtcRegisters] = value;
+  }
+  static constexpr std::size_t kAttributeRegisters = 0x15;
+  static constexpr std::size_t kCrtcRegisters = 0x19;
 
   // Runs a software interrupt with the registers of `regs` and writes them back.
   void interrupt(Byte number, Registers& regs);
@@ -170,6 +212,15 @@ class Machine {
     if (now_ns_ >= next_event_ns_) return 0;
     if (config_.pace.video_write_ns == 0) return kNever;
     return (next_event_ns_ - now_ns_ - 1) / config_.pace.video_write_ns;
+  }
+  // Charges `count` direct writes before they are made, when the clock stays short of its
+  // next event, so no one can see the screen between; false, and nothing charged, when not.
+  bool charge_video_writes_ahead(std::uint64_t count) {
+    const std::uint64_t ns = count * config_.pace.video_write_ns;
+    if (now_ns_ >= next_event_ns_ || ns >= next_event_ns_ - now_ns_) return false;
+    poll_streak_ = 0;
+    now_ns_ += ns;
+    return true;
   }
   void charge_video_reads(std::uint64_t count) {
     poll_streak_ = 0;
@@ -266,7 +317,43 @@ class Machine {
   void dispatch_interrupt(Byte number, Registers& regs);
   void video_bios(Registers& regs);
   void set_video_mode(Byte al);
-  void write_char_13h(const Registers& regs);
+  void enter_mode(Byte mode, bool clear);
+
+  // The BIOS data area: its fields, and the cursors and page kept there.
+  static constexpr Byte kBdaVideoMode = 0x49;
+  static constexpr Byte kBdaColumns = 0x4A;
+  static constexpr Byte kBdaPageBytes = 0x4C;
+  static constexpr Byte kBdaPageOffset = 0x4E;
+  static constexpr Byte kBdaCursors = 0x50;
+  static constexpr Byte kBdaCursorShape = 0x60;
+  static constexpr Byte kBdaActivePage = 0x62;
+  static constexpr Byte kBdaVideoFlags = 0x87;
+  Word bda_word(Byte offset) const;
+  void set_bda_word(Byte offset, Word value);
+  void set_cursor(Byte page, Byte row, Byte column);
+
+  // The text mode (text_mode.cpp).
+  void enter_text_mode(bool clear);
+  void set_cursor_shape(Word shape);
+  void select_page(Byte page);
+  void place_hardware_cursor();
+  Byte text_byte(Word offset) const;
+  void set_text_byte(Word offset, Byte value);
+  void text_put_character(Byte page, Byte row, Byte column, Byte character);
+  void text_write_cells(Byte page, Byte character, const Byte* attribute, Word count);
+  void text_scroll_window(Byte page, Byte top, Byte left, Byte bottom, Byte right, Byte lines, Byte attribute,
+                          bool up);
+  void text_scroll(const Registers& regs, bool up);
+  void text_scroll_page(Byte page);
+  void text_read_cell(Registers& regs) const;
+
+  // Mode 13h and the teletype of both modes (video_bios.cpp).
+  void draw_glyph_13h(std::uint32_t row, std::uint32_t column, Byte character, Byte colour);
+  void write_char_13h(Byte character, Byte colour, Word count);
+  void read_char_13h(Registers& regs) const;
+  void scroll_13h(Byte top, Byte left, Byte bottom, Byte right, Byte lines, Byte fill, bool up);
+  void teletype(Byte character, Byte colour_13h);
+  void console_to_screen(std::string_view text);
   void dac_bios(Registers& regs);
   void keyboard_bios(Registers& regs);
   void mouse_driver(Registers& regs);
@@ -295,8 +382,12 @@ class Machine {
     Byte mask = 0xFF;
   };
   DacPorts dac_;
-  Byte video_mode_ = 0x03;
-  std::array<Cursor, 8> cursors_{};
+  Byte video_mode_ = kModeText;
+  std::array<Byte, kTextMemoryBytes> text_memory_{};
+  CharacterGenerator character_generator_{};
+  std::array<Byte, kAttributeRegisters> attribute_registers_{};
+  std::array<Byte, kCrtcRegisters> crtc_registers_{};
+  std::array<Byte, kBiosDataBytes> bios_data_{};
 
   bool recording_interrupts_ = false;
   std::vector<InterruptCall> interrupt_log_;
@@ -343,7 +434,7 @@ class Machine {
   Byte shift_flags_ = 0;
 
   bool graphics_open_ = false;
-  Byte remembered_mode_ = 0x03;
+  Byte remembered_mode_ = kModeText;
   SignedWord graph_result_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture/gif_lzw.h"
 #include "platform/frame_diff.h"
 #include "platform/types.h"
 #include "platform/video_data.h"
@@ -34,15 +35,17 @@ class GifRecorder {
   ~GifRecorder();
 
   // The frame that a retrace at machine time `time_ns` shows: `pixels` (width * height
-  // palette indices) and the DAC. Recorded when it differs from the last one recorded.
-  // Throws std::runtime_error when the file cannot be written.
-  void add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette);
+  // palette indices) and the DAC. Recorded, and true returned, when it differs from the
+  // last one recorded. Throws std::runtime_error when the file cannot be written.
+  bool add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette);
   // The same, told where the frame differs: `changed` holds every pixel of `pixels` that
   // differs from the frame given before. Only that part is compared and copied.
-  void add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette, const PixelRect& changed);
+  bool add_frame(std::uint64_t time_ns, const Byte* pixels, const Palette& palette, const PixelRect& changed);
 
   // Ends the last frame at `end_ns` and puts the file in place. `pixels` and `palette`
-  // are the screen at the end, the single frame of a run that had no retrace.
+  // are the screen at the end: the last frame when it differs from the one before (shown
+  // for at least 2 cs, so the file may last that much longer), the single frame of a run
+  // that had no retrace.
   void finish(std::uint64_t end_ns, const Byte* pixels, const Palette& palette);
 
   const std::string& path() const { return path_; }
@@ -71,6 +74,8 @@ class GifRecorder {
   Palette palette_{};              // the last frame's palette
   PixelRect pending_;              // the part of shown_ still to be written
   std::uint64_t pending_start_cs_ = 0;  // when the pending frame began to show
+  GifLzwEncoder lzw_;
+  std::vector<Byte> encoded_;      // a frame's compressed data
   int frames_written_ = 0;
   std::uint64_t total_delay_cs_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/host/key_script.h"
 #include "platform/machine.h"
+#include "platform/scan_out.h"
 
 namespace platform {
 
@@ -33,6 +34,9 @@ class HeadlessHost final : public Host {
   void on_key_wait(Machine& machine) override;
   bool wants_retraces() const override;  // only to hand them to a sink with outputs
   void on_graphics_close(Machine& machine) override;
+  // The program has ended, however it ended: end.png, the screen it left. Throws
+  // ProgramExit when the snapshot cannot be written.
+  void on_program_end(const Machine& machine);
 
   const std::vector<std::string>& snapshots() const { return snapshots_; }
 
@@ -43,6 +47,7 @@ class HeadlessHost final : public Host {
   KeyFeed keys_;
   std::vector<std::uint64_t> shots_due_;  // snapshot times, earliest last
   std::vector<std::string> snapshots_;
+  ScreenPicture picture_;  // the latest snapshot's
 };
 
 }  // namespace platform

@@ -39,8 +39,8 @@ inline constexpr std::uint64_t kClickHoldNs = 100'000'000;
 
 struct KeyScript {
   std::vector<ScriptedKey> keys;
-  std::vector<ScriptedMouse> mouse;  // in the order given
   bool auto_keys = false;  // press a key at every wait, after kAutoKeyDelayNs
+  std::vector<ScriptedMouse> mouse;  // in the order given
   friend bool operator==(const KeyScript&, const KeyScript&) = default;
 };
 
