@@ -49,8 +49,16 @@ inline bool ChargeVideoWritesAhead(std::uint64_t count) { return CurrentMachine(
 /// How many direct writes fit before the clock's next event: that many may go in any order.
 inline std::uint64_t VideoWritesBeforeEvent() { return CurrentMachine().video_writes_before_event(); }
 
-/// A byte of memory by segment and offset (the BIOS model byte is at F000:FFFE).
+/// A byte of memory by segment and offset (the BIOS model byte is at F000:FFFE, the
+/// program's data area at Machine::kDataSegment).
 Byte PeekByte(Word segment, Word offset);
+void PokeByte(Word segment, Word offset, Byte value);
+
+// The PC's I/O ports, a byte or a word (the word as two byte accesses, low byte first).
+Byte InPort(Word port);
+void OutPort(Word port, Byte value);
+Word InPortWord(Word port);
+void OutPortWord(Word port, Word value);
 
 /// Start-up of the run-time services apart from the keyboard and console.
 void StartRunTime();
