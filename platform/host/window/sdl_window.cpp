@@ -17,7 +17,7 @@
 #include "platform/capture/dac.h"
 #include "platform/host/key_mapping.h"
 #include "platform/host/window_display.h"
-#include "x11_display_loss.h"
+#include "x11_window.h"
 
 namespace platform {
 
@@ -182,6 +182,7 @@ bool SdlWindow::open(std::string& why_not) {
     why_not = std::string("cannot draw in a window: ") + SDL_GetError();
     return false;
   }
+  if (fullscreen_) X11FollowWithoutWindowManager(window_);
   // Once the window has its surface, which may have made it anew.
   if (WatchX11DisplayLoss(window_)) {
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -410,6 +411,7 @@ void SdlWindow::set_fullscreen(bool on) {
   // Without a window manager nobody gives the window its size back: ask for it, so that
   // the picture is laid out for the window again instead of staying at fullscreen scale.
   if (!on) SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
+  X11FollowWithoutWindowManager(window_);
   lay_out_ = true;
   redraw_ = true;
 }
