@@ -165,6 +165,11 @@ void GifRecorder::write_image(const PixelRect& rect, std::uint64_t delay_cs) {
 
   // A palette other than the file's travels with each frame as its local colour table.
   bool local = !(palette_ == global_palette_);
+  if (!local && gif_->Image.ColorMap) {
+    // giflib drops the previous frame's own table without freeing it when a frame has none.
+    GifFreeMapObject(gif_->Image.ColorMap);
+    gif_->Image.ColorMap = nullptr;
+  }
   ColourMap map(palette_);
   // giflib keeps a copy of the last frame's local table and forgets it, unfreed, when a
   // frame without one follows: free it first.

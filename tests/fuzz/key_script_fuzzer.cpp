@@ -25,16 +25,13 @@ using platform::Machine;
 using platform::ScriptedKey;
 __extension__ using Wide = unsigned __int128;
 
-// Short enough that no script can ask for millions of presses (the parser's total is
-// bounded elsewhere); long enough for scripts of every kind of item.
-constexpr std::size_t kMaxScript = 192;
+constexpr std::size_t kMaxScript = 1024;
 constexpr std::size_t kMaxSteps = 256;
-constexpr std::uint64_t kLongestDuration = 1'000'000'000;  // whole units, as documented
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A duration as the help describes it: digits, an optional fraction, "ms" or "s"; the
-// whole part at most 10^9 units; a fraction finer than a nanosecond is cut off.
+// A duration as the help describes it: digits, an optional fraction, "ms" or "s", at most
+// the latest time a script may name; a fraction finer than a nanosecond is cut off.
 std::optional<std::uint64_t> ReferenceDuration(std::string_view text) {
   Wide scale = 0;
   if (text.size() >= 2 && text.substr(text.size() - 2) == "ms") {
@@ -55,7 +52,7 @@ std::optional<std::uint64_t> ReferenceDuration(std::string_view text) {
   Wide units = 0;
   for (char c : whole) {
     units = units * 10 + static_cast<unsigned>(c - '0');
-    if (units > kLongestDuration) return std::nullopt;
+    if (units * scale > platform::kLatestScriptTimeNs) return std::nullopt;
   }
   // Digits past the 18th cannot reach a nanosecond of a second: floor(0.F * scale).
   Wide numerator = 0;
@@ -65,7 +62,7 @@ std::optional<std::uint64_t> ReferenceDuration(std::string_view text) {
     denominator *= 10;
   }
   const Wide ns = units * scale + numerator * scale / denominator;
-  FUZZ_CHECK(ns <= Wide{UINT64_MAX});
+  if (ns > platform::kLatestScriptTimeNs) return std::nullopt;
   return static_cast<std::uint64_t>(ns);
 }
 
@@ -135,6 +132,7 @@ class FeedHost final : public platform::Host {
 
   // The machine's time before the operation now running: a key due by then was late.
   Wide time_before = 0;
+  std::uint64_t wake = platform::kNever;  // the time this host last asked for
   bool started = false;
   std::vector<Seen> pressed;  // what the reference expects, in order
   bool exact = true;          // no key can have been dropped from a full buffer
@@ -154,6 +152,7 @@ class FeedHost final : public platform::Host {
     const std::uint64_t next = feed_.on_time(machine);
     const std::uint64_t reference_next = next_timed_ < timed_.size() ? *timed_[next_timed_].at_ns : platform::kNever;
     FUZZ_CHECK(next > now);  // else the machine would ask again at once, forever
+    wake = next;
     if (auto_keys_) {
       FUZZ_CHECK(next <= reference_next);
     } else {
@@ -193,6 +192,8 @@ void CheckDuration(std::string_view text) {
 void RunFeed(const KeyScript& script, const std::uint8_t* steps, std::size_t step_count) {
   platform::MachineConfig config;
   config.pace = platform::kSpeedMax;
+  // The first step's top bit has every poll of a wait simulated instead of the wait jumped.
+  config.jump_key_waits = step_count == 0 || (steps[0] & 0x80u) == 0;
   Machine machine(config);
   FeedHost host(script);
   machine.attach_host(&host);
@@ -230,9 +231,17 @@ void RunFeed(const KeyScript& script, const std::uint8_t* steps, std::size_t ste
           }
           break;
         case 1:  // polls until the machine counts a key wait or a key comes
-          for (int polls = 0; polls < 40; ++polls) {
+          for (int n = 0; n < 40; ++n) {
+            // In a wait, the polls up to the next event (a retrace, the host's time) are
+            // charged at once, ending at the first one on the poll grid that reaches it.
+            const Wide now = machine.now_ns();
+            const Wide event = std::min<Wide>(platform::RetraceTimeNs(machine.retraces() + 1), host.wake);
+            const bool jumps = config.jump_key_waits && machine.in_key_wait() && machine.keys_buffered() == 0;
+            const Wide polls = jumps && event > now ? (event - now - 1) / poll + 1 : 1;
+            const std::uint64_t polls_before = machine.key_polls();
             bool waiting = false;
-            advance([&] { waiting = machine.key_waiting(); }, poll);
+            advance([&] { waiting = machine.key_waiting(); }, polls * poll);
+            FUZZ_CHECK(machine.key_polls() - polls_before == polls);
             if (waiting) break;
           }
           break;
@@ -280,8 +289,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string again_error;
     FUZZ_CHECK(platform::ParseKeyScript(Render(*script), again_error) == script);
   }
+  FUZZ_CHECK(script->keys.size() <= platform::kMaxScriptedKeys);
   for (const ScriptedKey& key : script->keys)
-    if (key.at_ns) FUZZ_CHECK(*key.at_ns <= kLongestDuration * 1'000'000'000 + 999'999'999);
+    if (key.at_ns) FUZZ_CHECK(*key.at_ns <= platform::kLatestScriptTimeNs);
 
   const std::uint8_t* steps = text_end == data + size ? text_end : text_end + 1;
   RunFeed(*script, steps, static_cast<std::size_t>(data + size - steps));

@@ -10,9 +10,8 @@
 
 namespace {
 
-// Long enough for every option with a value; short enough that no key script can ask for
-// millions of presses (the parser's total is bounded elsewhere).
-constexpr std::size_t kMaxInput = 256;
+// Long enough for every option with a value, many times over.
+constexpr std::size_t kMaxInput = 1024;
 
 std::vector<std::string> SplitWords(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> words(1);

@@ -124,6 +124,30 @@ TEST_F(GifRecorderTest, OneFramePerChangeWithItsRectangleDelaysAndColours) {
   EXPECT_EQ(recorder.frames_written(), 4);
 }
 
+// A palette that changes and comes back: the frame between carries its own table, the
+// frame after uses the file's again, and the recorder keeps no table behind (the leak
+// checker of the sanitizer builds holds it to that).
+TEST_F(GifRecorderTest, APaletteThatComesBackUsesTheFilesTableAgain) {
+  const Palette first = TestPalette(0);
+  const Palette second = TestPalette(5);
+  Screen screen(kWidth * kHeight, 0);
+  platform::GifRecorder recorder(path("show.gif"), 0);
+  recorder.add_frame(0, screen.data(), first);
+  recorder.add_frame(100'000'000, screen.data(), second);
+  recorder.add_frame(200'000'000, screen.data(), first);
+  recorder.add_frame(300'000'000, screen.data(), second);
+  recorder.finish(400'000'000, screen.data(), second);
+
+  auto gif = SlurpGif(path("show.gif"));
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->ImageCount, 4);
+  EXPECT_TRUE(SameColours(gif->SColorMap, first));
+  EXPECT_EQ(gif->SavedImages[0].ImageDesc.ColorMap, nullptr);
+  EXPECT_TRUE(SameColours(gif->SavedImages[1].ImageDesc.ColorMap, second));
+  EXPECT_EQ(gif->SavedImages[2].ImageDesc.ColorMap, nullptr);
+  EXPECT_TRUE(SameColours(gif->SavedImages[3].ImageDesc.ColorMap, second));
+}
+
 TEST_F(GifRecorderTest, DelaysDoNotDriftOverManyRetraces) {
   // A change at every retrace, 1.43 cs apart: changes closer than 2 cs share a frame, so
   // the delays are 2 or 3 cs and still add up to the whole.

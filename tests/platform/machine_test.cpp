@@ -212,6 +212,40 @@ TEST(VideoBios, TeletypeInMode13hScrollsTheScreenAtRow25) {
   }
 }
 
+TEST(VideoBios, ScrollInMode13hMovesAWindowOfCellsAndFillsWithBh) {
+  struct Case {
+    const char* name;
+    Word ax, cx, dx;
+    int top, left, bottom, right;  // cells of the window after clipping
+    int lines;                     // 0: the whole window is filled
+  };
+  const Case cases[] = {
+      {"up 1", 0x0601, 0x0102, 0x0305, 1, 2, 3, 5, 1},
+      {"down 2", 0x0702, 0x0000, 0x0927, 0, 0, 9, 39, 2},
+      {"AL 0 fills", 0x0700, 0x0102, 0x0305, 1, 2, 3, 5, 0},
+      {"clipped to the screen", 0x0601, 0x1600, 0x6363, 22, 0, 24, 39, 1},
+  };
+  for (const Case& c : cases) {
+    TestMachine pc;
+    EnterMode13();
+    FillRows(pc);
+    Call(c.ax, 0x2A00, c.cx, c.dx);
+    const bool up = (c.ax >> 8) == 0x06;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        int want = y + 1;
+        if (x / 8 >= c.left && x / 8 <= c.right && y / 8 >= c.top && y / 8 <= c.bottom) {
+          const int from = up ? y + 8 * c.lines : y - 8 * c.lines;
+          want = c.lines != 0 && from >= 8 * c.top && from < 8 * (c.bottom + 1) ? from + 1 : 0x2A;
+        }
+        ASSERT_EQ(pc.pixel(x, y), want) << c.name << " at " << x << "," << y;
+      }
+    }
+    for (std::size_t i = platform::kScreenBytes; i < platform::kVideoWindowBytes; ++i)
+      ASSERT_EQ(pc.video()[i], 0xEE) << c.name << ": hidden byte " << i;
+  }
+}
+
 TEST(VideoBios, ReadCharacterInMode13hMatchesTheCellsPixelsToAGlyph) {
   TestMachine pc;
   EnterMode13();

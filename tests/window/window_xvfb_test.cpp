@@ -124,9 +124,6 @@ std::vector<std::string> EnvironmentWithDisplay(const std::string& display) {
   }
   if (!display.empty()) {
     env.push_back("DISPLAY=" + display);
-    // SDL's own software renderer: Xvfb's OpenGL is a multi-threaded software rasterizer,
-    // heavy on a small machine and opaque to ThreadSanitizer.
-    env.push_back("SDL_RENDER_DRIVER=software");
     // In a sanitizer build: the X and D-Bus libraries that SDL loads leave a few hundred
     // bytes at exit, in libraries already unloaded when the leak check could name them.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
@@ -499,7 +496,8 @@ TEST_F(WindowXvfbTest, LosingTheDisplayFinishesTheRecordingAndEndsWithStatus1) {
   const std::optional<GifLength> length = ReadGifLength(gif);
   ASSERT_TRUE(length) << "no valid recording: " << err;
   EXPECT_GT(length->frames, 1);
-  EXPECT_FALSE(std::filesystem::exists(gif + ".part"));
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(gif).parent_path()))
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path() << " left behind";
 }
 
 // A run without a window never loads the window library.

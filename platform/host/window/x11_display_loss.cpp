@@ -44,6 +44,13 @@ bool WatchX11DisplayLoss(SDL_Window* window) {
   return true;
 }
 
+int X11ConnectionFd(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+  return ConnectionNumber(info.info.x11.display);
+}
+
 bool X11DisplayLost() { return display_lost.load(); }
 
 void NoteX11Event(const SDL_Event& event) {

@@ -8,6 +8,8 @@ namespace platform {
 
 // Watches the display of `window` when it is an X window; false for any other kind.
 bool WatchX11DisplayLoss(SDL_Window* window);
+// The descriptor of the X connection of `window`; -1 when it is not an X window.
+int X11ConnectionFd(SDL_Window* window);
 // The display connection broke, or the watched window was destroyed.
 bool X11DisplayLost();
 // Notes a window event of the X server that destroys the watched window.

@@ -78,7 +78,7 @@ class MachineTrace {
 enum class Adapter { Vga, Ega, None };
 
 struct MachineConfig {
-  Byte initial_video_mode = 0x03;      // the mode the PC is in when the program starts
+  Byte initial_video_mode = kModeText; // the mode the PC is in when the program starts
   Adapter adapter = Adapter::Vga;
   bool graphics_driver_present = true; // the graphics system finds its driver file
   Byte model_byte = 0xFC;              // F000:FFFE; FCh is the AT class, 286 and 386 machines
@@ -147,8 +147,8 @@ class Machine {
   Byte active_page() const { return bios_data_[kBdaActivePage]; }
 
   // --- text mode (03h): its buffer, the character generator, and the registers of the
-  // attribute and CRT controllers that decide what the monitor shows
-  // Like video_window(), writable access and register writes count as screen changes.
+  // attribute and CRT controllers that decide what the monitor shows. As with
+  // video_window(), writable access and register writes count as screen changes.
   Byte* text_memory() {
     ++screen_changes_;
     return text_memory_.data();

@@ -43,7 +43,10 @@ inline Byte* VideoMemory() { return CurrentMachine().video_window(); }
 inline void ChargeVideoWrites(std::uint64_t count) { CurrentMachine().charge_video_writes(count); }
 /// Charges the machine's clock for `count` bytes read from video memory directly.
 inline void ChargeVideoReads(std::uint64_t count) { CurrentMachine().charge_video_reads(count); }
+/// Charges `count` direct writes before they are made, if no retrace or host time falls
+/// inside them; false, with nothing charged, if one does (then write first, charge after).
 inline bool ChargeVideoWritesAhead(std::uint64_t count) { return CurrentMachine().charge_video_writes_ahead(count); }
+/// How many direct writes fit before the clock's next event: that many may go in any order.
 inline std::uint64_t VideoWritesBeforeEvent() { return CurrentMachine().video_writes_before_event(); }
 
 /// A byte of memory by segment and offset (the BIOS model byte is at F000:FFFE, the
