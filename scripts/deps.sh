@@ -49,9 +49,15 @@ have_command() { command -v "$1" >/dev/null 2>&1; }
 
 have_pkg_config() { have_command pkg-config && pkg-config --exists "$1"; }
 
+# In a folder of its own, since CMake leaves its files in the current one.
 have_cmake_package() {
-  have_command cmake &&
-    cmake --find-package -DNAME="$1" -DCOMPILER_ID=GNU -DLANGUAGE=CXX -DMODE=EXIST >/dev/null 2>&1
+  have_command cmake || return 1
+  local dir status
+  dir=$(mktemp -d) || return 1
+  (cd "$dir" && cmake --find-package -DNAME="$1" -DCOMPILER_ID=GNU -DLANGUAGE=CXX -DMODE=EXIST >/dev/null 2>&1)
+  status=$?
+  rm -rf "$dir"
+  return $status
 }
 
 have_sanitizer() {

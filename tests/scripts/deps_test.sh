@@ -57,5 +57,11 @@ source "$(dirname "$0")/../../scripts/deps.sh"
 [ "$(missing_packages "nothing-such cmd:lumarc-no-such-command")" = "nothing-such" ] ||
   { echo "FAIL the real command probe"; failures=$((failures + 1)); }
 
+# ... and the CMake probe leaves nothing in the folder it is run from.
+probe_dir=$(mktemp -d)
+(cd "$probe_dir" && have_cmake_package LumarcNoSuchPackage) && { echo "FAIL a package that cannot exist was found"; failures=$((failures + 1)); }
+[ -z "$(ls -A "$probe_dir")" ] || { echo "FAIL the CMake probe left files behind"; failures=$((failures + 1)); }
+rm -rf "$probe_dir"
+
 [ $failures -eq 0 ] && echo "all cases pass"
 exit $((failures > 0))

@@ -212,6 +212,8 @@ TEST_F(HandoverTest, ClosingTheWindowAndStopSignalsEndTheProgramRunningOrPaused)
         code = exit.code;
       }
       EXPECT_EQ(code, 255);
+      // Stopped, so the window closes instead of showing how the program ended.
+      EXPECT_TRUE(handover.status().stopped);
     }
   }
 }

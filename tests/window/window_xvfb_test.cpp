@@ -556,7 +556,30 @@ TEST_F(WindowXvfbTest, LosingTheDisplayFinishesTheRecordingAndEndsWithStatus1) {
   const std::optional<GifLength> length = ReadGifLength(gif);
   ASSERT_TRUE(length) << "no valid recording: " << err;
   EXPECT_GT(length->frames, 1);
-  EXPECT_FALSE(std::filesystem::exists(gif + ".part"));
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(gif).parent_path()))
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path() << " left behind";
+}
+
+// A stop signal ends a windowed run at once, as it ends a headless one: the window does not
+// stay to show how the program ended, and the recording is finished.
+TEST_F(WindowXvfbTest, StopSignalsEndTheRunAtOnceWithItsRecordingWhole) {
+  for (const int number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(number));
+    const std::string gif = path("signalled.gif");
+    Child demo({LUMARC_DEMO, "--record", gif, "--keys", "Enter@100ms"}, EnvironmentWithDisplay(display_),
+               path("signalled.out"), path("signalled.err"));
+    ASSERT_TRUE(demo.started());
+    ASSERT_TRUE(wait_for_title("waiting for a key", std::chrono::seconds(60))) << window_title();
+    demo.signal(number);
+    const std::optional<int> code = demo.wait_for(std::chrono::seconds(10));
+    ASSERT_TRUE(code.has_value()) << "the run did not end at the signal";
+    EXPECT_EQ(*code, 255) << ReadFile(path("signalled.err"));
+    const std::optional<GifLength> length = ReadGifLength(gif);
+    ASSERT_TRUE(length) << ReadFile(path("signalled.err"));
+    EXPECT_GT(length->frames, 1);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      EXPECT_NE(entry.path().extension(), ".part") << "left behind: " << entry.path();
+  }
 }
 
 // A run without a window never loads the window library.

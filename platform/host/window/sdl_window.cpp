@@ -208,7 +208,7 @@ std::string SdlWindow::run(WindowControls& controls) {
     if (next == Next::Close) return {};
 
     const WindowStatus status = controls.status();
-    if (status.ended && (settings_.close_at_end || closing_)) return {};
+    if (status.ended && (settings_.close_at_end || closing_ || status.stopped)) return {};
     if (status != status_) set_title(status);
 
     // At most one picture per retrace period: a fast-forward changes the screen far more
