@@ -488,6 +488,13 @@ TEST_F(WindowXvfbTest, AfterTheShowTheWindowShowsTheNoticeUntilAKey) {
   EXPECT_TRUE(wrong >= 0 && wrong <= kCursorCell) << wrong << " pixels differ; " << first;
   // It stays until a key.
   EXPECT_FALSE(demo.wait_for(std::chrono::milliseconds(500)).has_value()) << "the window closed by itself";
+  int width = 0;
+  int height = 0;
+  if (!find_window(width, height)) {
+    const std::optional<int> ended = demo.wait_for(std::chrono::seconds(1));
+    FAIL() << "the window went; the program " << (ended ? "ended with " + std::to_string(*ended) : "still runs")
+           << "\n" << ReadFile(path("stay.err"));
+  }
   send_key(XK_space, true);
   send_key(XK_space, false);
   const std::optional<int> code = demo.wait_for(std::chrono::seconds(5));
