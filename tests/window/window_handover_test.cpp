@@ -146,6 +146,7 @@ TEST_F(HandoverTest, KeysTypedInTheWindowReachTheProgramAndCtrlBreakEndsIt) {
   ASSERT_TRUE(wait_until([&] { return key_read == 'a' && handover_->status().waiting_for_key; }));
   // Ctrl+Break, as Ctrl+Pause in the window.
   handover_->key_event(usage::kPause, kCtrl, true, false);
+  ASSERT_TRUE(wait_until([&] { return handover_->status().ended; })) << "Ctrl+Break did not reach the program";
   EXPECT_EQ(finish(), 255);
   EXPECT_EQ(pc_.console().text(), "^C\n");
   const platform::WindowStatus status = handover_->status();
@@ -205,6 +206,10 @@ TEST_F(HandoverTest, ClosingTheWindowAndStopSignalsEndTheProgramRunningOrPaused)
         pc->request_stop();  // what the signal handler does
       else
         handover.stop();
+      const auto deadline = Clock::now() + std::chrono::seconds(5);
+      while (!handover.status().ended && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_TRUE(handover.status().ended) << "the stop did not reach the program";
       int code = 0;
       try {
         handover.finish();
