@@ -432,10 +432,9 @@ TEST_F(WindowXvfbTest, AfterTheShowTheWindowShowsHowItEndedUntilAKey) {
   ASSERT_TRUE(wait_for_title("ended with exit status 0", std::chrono::seconds(90)))
       << window_title() << "\n" << ReadFile(path("stay.err"));
   EXPECT_NE(ReadFile(path("stay.out")).find("Good night."), std::string::npos);
-  // It stays until a key.
+  // It stays until a key: the press alone, as the window may be gone before a release.
   EXPECT_FALSE(demo.wait_for(std::chrono::milliseconds(500)).has_value()) << "the window closed by itself";
   send_key(XK_space, true);
-  send_key(XK_space, false);
   const std::optional<int> code = demo.wait_for(std::chrono::seconds(5));
   ASSERT_TRUE(code.has_value()) << "a key did not end the window";
   EXPECT_EQ(*code, 0);
