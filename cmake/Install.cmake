@@ -3,13 +3,14 @@
 include(CMakePackageConfigHelpers)
 
 set(LUMARC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Lumarc)
-set(LUMARC_LIBRARIES lumarc lumarc_pixels platform_host platform)
+set(LUMARC_LIBRARIES lumarc_ext lumarc lumarc_pixels platform_host platform)
 
 install(TARGETS ${LUMARC_LIBRARIES} EXPORT LumarcTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS demo palview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS lumarc_window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/lumarc)
 install(DIRECTORY lumarc/include/lumarc platform/include/platform
   DESTINATION ${LUMARC_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
@@ -34,12 +35,16 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LumarcConfig.cmake
 
 # pkg-config: a static build lists its dependencies as requirements, since a plain
 # `pkg-config --libs` must link.
+# The window library is no dependency: it lives in the window module that the host loads.
 if(LUMARC_STATIC)
-  set(LUMARC_PC_REQUIRES "Requires: libpng libgif sdl2")
-  set(LUMARC_PC_THREADS "${CMAKE_THREAD_LIBS_INIT}")
+  set(LUMARC_PC_REQUIRES "Requires: libpng libgif")
+  set(LUMARC_PC_SYSTEM_LIBS "${CMAKE_THREAD_LIBS_INIT}")
+  foreach(lib IN LISTS CMAKE_DL_LIBS)
+    string(APPEND LUMARC_PC_SYSTEM_LIBS " -l${lib}")
+  endforeach()
 else()
-  set(LUMARC_PC_REQUIRES "Requires.private: libpng libgif sdl2")
-  set(LUMARC_PC_THREADS "")
+  set(LUMARC_PC_REQUIRES "Requires.private: libpng libgif")
+  set(LUMARC_PC_SYSTEM_LIBS "")
 endif()
 # Relocatable: the prefix is found from where the file lies.
 file(RELATIVE_PATH LUMARC_PC_PREFIX /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Builds the program of docs/programming.md against an installed Lumarc, once with
-# find_package and once with pkg-config, and runs each headless. The program and its
-# CMakeLists.txt are taken from the docs themselves, so that the docs cannot drift.
-# Usage: consume-docs-program.sh PREFIX WORK_DIR
+# find_package and once with pkg-config, and runs each headless and in a window. The
+# program and its
+# CMakeLists.txt are taken from the docs themselves, so that the docs cannot drift. With
+# --subdirectory it also builds the program with the source tree added by add_subdirectory,
+# which must need neither the tests' nor the benchmarks' libraries.
+# Usage: consume-docs-program.sh [--subdirectory] PREFIX WORK_DIR
 set -euo pipefail
+subdirectory=0
+if [ "${1:-}" = --subdirectory ]; then
+  subdirectory=1
+  shift
+fi
 prefix=$(realpath "$1")
 work=$2
-docs="$(dirname "$0")/../docs/programming.md"
+source_dir=$(realpath "$(dirname "$0")/..")
+docs="$source_dir/docs/programming.md"
 pc_dir=$(dirname "$(find "$prefix" -name lumarc.pc -print -quit)")
 libdir=$(dirname "$pc_dir")
 
@@ -27,6 +36,23 @@ run_headless() {
   test -s "$out/wait-01.png" && test -s "$out/close.png"
 }
 
+# Runs a built program in a window on a virtual X server: the window module must be found
+# from where the program is. Skipped without Xvfb, except in CI.
+run_in_window() {
+  local program=$1 log=$2
+  if ! command -v xvfb-run >/dev/null; then
+    [ -z "${CI:-}" ] || { echo "xvfb-run is missing" >&2; return 1; }
+    echo "(no xvfb-run: the window run is skipped)"
+    return 0
+  fi
+  LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    timeout 60 xvfb-run -a "$program" --keys auto --close-at-end >/dev/null 2>"$log"
+  if grep -q "running headless" "$log"; then
+    cat "$log" >&2
+    return 1
+  fi
+}
+
 rm -rf "$work"
 mkdir -p "$work/cmake" "$work/pkg-config"
 docs_block cpp >"$work/cmake/hello.cpp"
@@ -38,9 +64,28 @@ echo "--- the docs' program with find_package(Lumarc)"
 cmake -S "$work/cmake" -B "$work/cmake/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cmake/build"
 run_headless "$work/cmake/build/hello" "$work/cmake/out"
+run_in_window "$work/cmake/build/hello" "$work/cmake/window.log"
 
 echo "--- the docs' program with pkg-config"
 (cd "$work/pkg-config" &&
   c++ hello.cpp -o hello $(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs lumarc))
 run_headless "$work/pkg-config/hello" "$work/pkg-config/out"
-echo "--- both built and ran headless"
+run_in_window "$work/pkg-config/hello" "$work/pkg-config/window.log"
+
+if [ $subdirectory -eq 1 ]; then
+  echo "--- the docs' program with add_subdirectory(Lumarc's sources)"
+  mkdir -p "$work/subdirectory"
+  cp "$work/cmake/hello.cpp" "$work/subdirectory/hello.cpp"
+  sed "s|^find_package(Lumarc.*|add_subdirectory($source_dir lumarc)|" "$work/cmake/CMakeLists.txt" \
+    >"$work/subdirectory/CMakeLists.txt"
+  grep -q "^add_subdirectory" "$work/subdirectory/CMakeLists.txt"
+  cmake -S "$work/subdirectory" -B "$work/subdirectory/build" -G Ninja >/dev/null
+  cmake --build "$work/subdirectory/build" --target hello
+  if [ -e "$work/subdirectory/build/lumarc/tests" ] || [ -e "$work/subdirectory/build/lumarc/bench" ]; then
+    echo "a project that adds Lumarc got its tests or benchmarks" >&2
+    exit 1
+  fi
+  run_headless "$work/subdirectory/build/hello" "$work/subdirectory/out"
+  run_in_window "$work/subdirectory/build/hello" "$work/subdirectory/window.log"
+fi
+echo "--- built and ran headless"

@@ -34,13 +34,30 @@ LUMARC_TEST_NEEDS=(
   "valgrind cmd:valgrind"
 )
 
+# What the web page needs besides: emscripten to build it, and node with npm, Chromium and
+# Python for its test and for serving it. npm comes with some node packages; the probe
+# asks Debian's npm package only where no npm is found.
+LUMARC_WEB_NEEDS=(
+  "emscripten cmd:emcc"
+  "nodejs cmd:node"
+  "npm cmd:npm"
+  "chromium cmd:chromium"
+  "python3 cmd:python3"
+)
+
 have_command() { command -v "$1" >/dev/null 2>&1; }
 
 have_pkg_config() { have_command pkg-config && pkg-config --exists "$1"; }
 
+# In a folder of its own, since CMake leaves its files in the current one.
 have_cmake_package() {
-  have_command cmake &&
-    cmake --find-package -DNAME="$1" -DCOMPILER_ID=GNU -DLANGUAGE=CXX -DMODE=EXIST >/dev/null 2>&1
+  have_command cmake || return 1
+  local dir status
+  dir=$(mktemp -d) || return 1
+  (cd "$dir" && cmake --find-package -DNAME="$1" -DCOMPILER_ID=GNU -DLANGUAGE=CXX -DMODE=EXIST >/dev/null 2>&1)
+  status=$?
+  rm -rf "$dir"
+  return $status
 }
 
 have_sanitizer() {

@@ -7,7 +7,10 @@
 #   package  plain builds of the whole tree as a packager makes them (Release with g++ and
 #            static libraries, MinSizeRel with clang and shared ones), each installed into
 #            a temporary prefix, and the program of docs/programming.md built against it
-#            with find_package and with pkg-config and run headless
+#            with find_package and with pkg-config (and once with add_subdirectory) and
+#            run headless
+#   web      the web page, built with emscripten and run in headless Chromium against the
+#            native programs
 # Usage: test.sh [STAGE...]   (all stages by default; JOBS sets the parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,7 +47,7 @@ stage_docs() {
 
 # A plain build of the whole tree, no preset and no flags of ours, installed and used.
 package_build() {
-  local compiler=$1 build_type=$2 shared=$3
+  local compiler=$1 build_type=$2 shared=$3 consumer_options=("${@:4}")
   local dir="build/package-${build_type,,}-${compiler%++}" prefix
   echo "=== plain ${build_type} build with ${compiler}, BUILD_SHARED_LIBS=${shared} (${dir})"
   cmake -S . -B "${dir}" -G Ninja -DCMAKE_BUILD_TYPE="${build_type}" -DCMAKE_CXX_COMPILER="${compiler}" \
@@ -52,12 +55,13 @@ package_build() {
   cmake --build "${dir}" -j "${jobs}"
   prefix=$(mktemp -d)
   cmake --install "${dir}" --prefix "${prefix}" >/dev/null
-  bash scripts/consume-docs-program.sh "${prefix}" "${dir}/consumer"
+  "${prefix}/bin/demo" --version
+  bash scripts/consume-docs-program.sh "${consumer_options[@]}" "${prefix}" "${dir}/consumer"
   rm -rf "${prefix}"
 }
 
 stage_package() {
-  package_build g++ Release OFF
+  package_build g++ Release OFF --subdirectory
   package_build clang++ MinSizeRel ON
 }
 
@@ -67,7 +71,13 @@ stage_fuzz() {
   bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 }
 
-all_stages=(suite tsan docs package fuzz)
+# The page against the native programs of the suite's default g++ build.
+stage_web() {
+  echo "=== web page in headless Chromium (build/web)"
+  LUMARC_NATIVE_BUILD=build/default-g bash scripts/web.sh test
+}
+
+all_stages=(suite tsan docs package fuzz web)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do

@@ -15,11 +15,14 @@ constexpr std::size_t kBlockBytes = 255;
 
 }  // namespace
 
-GifLzwEncoder::GifLzwEncoder() : slots_(std::size_t{1} << kTableBits, 0) { used_.reserve(kLastCode); }
+GifLzwEncoder::GifLzwEncoder() : slots_(std::size_t{1} << kTableBits, 0), last_child_(kLastCode + 1, 0) {
+  used_.reserve(kLastCode);
+}
 
 void GifLzwEncoder::clear_table() {
   for (std::uint16_t slot : used_) slots_[slot] = 0;
   used_.clear();
+  std::fill(last_child_.begin(), last_child_.begin() + 256, 0u);  // the others are set as they are made
   next_code_ = kFirstCode;
   code_bits_ = kStartBits;
 }
@@ -62,11 +65,19 @@ void GifLzwEncoder::encode(const Byte* pixels, int width, int height, std::size_
 
   constexpr std::uint32_t kMask = (1u << kTableBits) - 1;
   std::uint32_t* const slots = slots_.data();
+  std::uint32_t* const last_child = last_child_.data();
   std::uint32_t current = pixels[0];
   for (int y = 0; y < height; ++y) {
     const Byte* row = pixels + static_cast<std::size_t>(y) * stride;
     for (int x = y == 0 ? 1 : 0; x < width; ++x) {
-      const std::uint32_t key = current << 8 | row[x];
+      const std::uint32_t pixel = row[x];
+      // Runs of a colour and repeated patterns mostly take the string's latest extension.
+      const std::uint32_t recent = last_child[current];
+      if (recent != 0 && recent >> 12 == pixel) {
+        current = recent & 0xFFF;
+        continue;
+      }
+      const std::uint32_t key = current << 8 | pixel;
       std::uint32_t slot = (key * 0x9E3779B1u) >> (32 - kTableBits);
       std::uint32_t entry = slots[slot];
       while (entry != 0 && entry >> 12 != key) {
@@ -74,19 +85,22 @@ void GifLzwEncoder::encode(const Byte* pixels, int width, int height, std::size_
         entry = slots[slot];
       }
       if (entry != 0) {
+        last_child[current] = pixel << 12 | (entry & 0xFFF);
         current = entry & 0xFFF;  // the string goes on
         continue;
       }
       put_code(current);
-      current = row[x];
       if (next_code_ >= kLastCode) {
         // The dictionary is full: start a new one.
         put_code(kClearCode);
         clear_table();
       } else {
-        slots[slot] = key << 12 | next_code_++;
+        slots[slot] = key << 12 | next_code_;
         used_.push_back(static_cast<std::uint16_t>(slot));
+        last_child[current] = pixel << 12 | next_code_;
+        last_child[next_code_++] = 0;
       }
+      current = pixel;
     }
   }
   put_code(current);

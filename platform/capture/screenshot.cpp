@@ -111,10 +111,4 @@ ScreenshotPaths SaveScreenshot(const std::string& dir, const std::string& name, 
   }
 }
 
-ScreenshotPaths SaveScreenshot(const std::string& dir, const std::string& name, const Byte* pixels,
-                               const Palette& palette) {
-  ScreenPicture picture{kScreenWidth, kScreenHeight, std::vector<Byte>(pixels, pixels + kScreenBytes), palette};
-  return SaveScreenshot(dir, name, picture);
-}
-
 }  // namespace platform

@@ -14,11 +14,18 @@ constexpr int kKeyWaitPolls = 32;
 }  // namespace
 
 Machine::Machine(MachineConfig config, std::unique_ptr<ConsoleSink> console)
-    : config_(std::move(config)),
-      palette_(kDefaultPalette),
-      video_mode_(config_.initial_video_mode),
-      console_(std::move(console)),
-      remembered_mode_(config_.initial_video_mode) {
+    : config_(std::move(config)), console_(std::move(console)), remembered_mode_(config_.initial_video_mode) {
+  // What the BIOS leaves at power-on for an 80x25 colour VGA; the DAC starts black.
+  set_bda_word(0x63, 0x03D4);  // the CRT controller's port
+  bios_data_[kBdaVideoFlags] = 0x60;
+  bios_data_[0x88] = 0x09;
+  bios_data_[0x89] = 0x51;
+  bios_data_[0x8A] = 0x0B;
+  // The PC starts in its mode as the BIOS set it. A mode that this BIOS cannot set is
+  // only named, so that the run-time's start-up rule can be tried on it.
+  set_video_mode(config_.initial_video_mode);
+  video_mode_ = config_.initial_video_mode;
+  bios_data_[kBdaVideoMode] = video_mode_;
   schedule_next_event();
 }
 
@@ -30,10 +37,40 @@ void Machine::attach_host(Host* host) {
   schedule_next_event();
 }
 
+namespace {
+
+constexpr std::uint32_t Linear(Word segment, Word offset) { return std::uint32_t{segment} * 16u + offset; }
+constexpr std::uint32_t kDataAreaStart = Linear(Machine::kDataSegment, 0);
+constexpr std::uint32_t kVideoWindowStart = Linear(0xA000, 0);
+constexpr std::uint32_t kTextWindowStart = Linear(0xB800, 0);
+constexpr std::uint32_t kBiosDataStart = Linear(0x0040, 0);
+constexpr std::uint32_t kShiftFlagsAddress = Linear(0x0040, 0x0017);
+constexpr std::uint32_t kModelByteAddress = Linear(0xF000, 0xFFFE);
+
+}  // namespace
+
 Byte Machine::peek(Word segment, Word offset) const {
-  if (segment == 0xA000) return video_memory_[offset];
-  if (segment == 0xF000 && offset == 0xFFFE) return config_.model_byte;
+  const std::uint32_t at = Linear(segment, offset);
+  if (at - kDataAreaStart < kDataAreaBytes) return data_area_[at - kDataAreaStart];
+  if (at - kVideoWindowStart < kVideoWindowBytes) return video_memory_[at - kVideoWindowStart];
+  if (at - kTextWindowStart < kTextMemoryBytes) return text_memory_[at - kTextWindowStart];
+  if (at == kShiftFlagsAddress) return shift_flags_;
+  if (at - kBiosDataStart < kBiosDataBytes) return bios_data_[at - kBiosDataStart];
+  if (at == kModelByteAddress) return config_.model_byte;
   return 0xFF;  // nothing else of the address space is emulated
+}
+
+void Machine::poke(Word segment, Word offset, Byte value) {
+  const std::uint32_t at = Linear(segment, offset);
+  if (at - kDataAreaStart < kDataAreaBytes) data_area_[at - kDataAreaStart] = value;
+  if (at - kVideoWindowStart < kVideoWindowBytes) {
+    video_memory_[at - kVideoWindowStart] = value;
+    ++screen_changes_;
+  }
+  if (at - kTextWindowStart < kTextMemoryBytes) {
+    text_memory_[at - kTextWindowStart] = value;
+    ++screen_changes_;
+  }
 }
 
 // --- clock
@@ -65,6 +102,8 @@ void Machine::wait_ms(Word ms) {
 // --- keyboard
 
 bool Machine::press_key(KeyStroke key) {
+  // A typed key has been pressed and let go: the keyboard's last code is its break code.
+  if (key.scan != 0) last_scan_code_ = static_cast<Byte>(key.scan | 0x80u);
   if (key_count_ == kKeyBufferCapacity) return false;
   key_ring_[(key_head_ + key_count_) % kKeyBufferCapacity] = key;
   ++key_count_;
@@ -77,12 +116,15 @@ void Machine::press_ctrl_break() {
   press_key(KeyStroke{0, 0});
 }
 
-bool Machine::key_waiting() {
+bool Machine::poll_keyboard() {
   if (stop_requested()) end_program(255);
-  bool waiting = scan_code_pending_ || key_count_ > 0;
-  if (waiting) {
+  // A program that does more than poll between its polls (ports, the palette, the mouse)
+  // is still waiting, but its time is its own: only bare polls are jumped over.
+  const bool bare_poll = !acted_since_poll_;
+  acted_since_poll_ = false;
+  if (key_count_ > 0) {
     reset_poll_streak();
-  } else if (poll_streak_ == kKeyWaitPolls && config_.jump_key_waits && config_.pace.key_poll_ns > 0) {
+  } else if (poll_streak_ == kKeyWaitPolls && bare_poll && config_.jump_key_waits && config_.pace.key_poll_ns > 0) {
     poll_until_next_event();
     return key_count_ > 0;
   } else if (poll_streak_ < kKeyWaitPolls && ++poll_streak_ == kKeyWaitPolls) {
@@ -95,7 +137,28 @@ bool Machine::key_waiting() {
   }
   ++key_polls_;
   advance_ns(config_.pace.key_poll_ns);
-  return waiting || key_count_ > 0;
+  return key_count_ > 0;
+}
+
+bool Machine::key_waiting() {
+  if (scan_code_pending_) {
+    reset_poll_streak();
+    if (stop_requested()) end_program(255);
+    ++key_polls_;
+    advance_ns(config_.pace.key_poll_ns);
+    return true;
+  }
+  return poll_keyboard();
+}
+
+KeyStroke Machine::take_key() {
+  while (key_count_ == 0) poll_keyboard();
+  KeyStroke key = key_ring_[key_head_];
+  key_head_ = (key_head_ + 1) % kKeyBufferCapacity;
+  --key_count_;
+  reset_poll_streak();
+  if (trace_) trace_->on_key(key, now_ns_);
+  return key;
 }
 
 // In a key wait nothing but an event can bring a key: the polls before it all find the
@@ -117,6 +180,7 @@ void Machine::check_ctrl_break() {
   ctrl_break_ = false;
   key_count_ = 0;
   scan_code_pending_ = false;
+  console_to_screen("^C\n");
   std::string error;
   console_->write("^C\n", error);
   end_program(255);
@@ -132,10 +196,7 @@ Byte Machine::next_key() {
   while (!key_waiting()) {
   }
   check_ctrl_break();
-  KeyStroke key = key_ring_[key_head_];
-  key_head_ = (key_head_ + 1) % kKeyBufferCapacity;
-  --key_count_;
-  reset_poll_streak();
+  KeyStroke key = take_key();
   if (key.character == 0) {
     scan_code_pending_ = true;
     pending_scan_ = key.scan;
@@ -157,9 +218,20 @@ void Machine::seed_random() {
 
 // --- console
 
-void Machine::console_write(std::string_view text) {
+// The console writes through the teletype on the active page. A line feed also returns
+// to column 0, and in mode 13h the glyphs are white on black.
+void Machine::console_to_screen(std::string_view text) {
+  constexpr Byte kWhite = 0x0F;
   ++screen_changes_;
+  for (char c : text) {
+    if (c == '\n') teletype('\r', kWhite);
+    teletype(static_cast<Byte>(c), kWhite);
+  }
+}
+
+void Machine::console_write(std::string_view text) {
   check_ctrl_break();
+  console_to_screen(text);
   if (!console_failed() && !console_->write(text, console_error_) && console_error_.empty())
     console_error_ = "write failed";
 }

@@ -14,8 +14,10 @@ bool SamePalette(const Palette& a, const Palette& b) { return std::memcmp(a.data
 }  // namespace
 
 ScreenChange ScanOutTracker::update(const Machine& machine, std::uint64_t frame) {
-  if (valid_ && machine.screen_changes() == screen_changes_ && !ScanOutFollowsTime(machine)) return {};
+  const std::uint64_t phase = ScanOutPhase(machine, frame);
+  if (valid_ && machine.screen_changes() == screen_changes_ && phase == phase_) return {};
   screen_changes_ = machine.screen_changes();
+  phase_ = phase;
   const bool first = !valid_;
   valid_ = true;
 

@@ -51,9 +51,10 @@ void AddColours(Digest& digest, const ColorMapObject* map) {
 struct Pinned {
   const char* name;
   std::vector<std::string> words;
-  int frames;                   // the show's frames, before the screen it ends on
-  std::uint64_t delays;         // digest of their delays alone
-  std::uint64_t frames_digest;  // delays, rectangles, colours and pixels of those frames
+  int frames;                   // all frames of the recording
+  int text_from;                // the first frame of the text screen after the close
+  std::uint64_t delays;         // digest of the delays alone
+  std::uint64_t frames_digest;  // delays, rectangles, colours and pixels of every frame
 };
 
 void PrintTo(const Pinned& pinned, std::ostream* out) { *out << pinned.name; }
@@ -83,29 +84,28 @@ TEST_P(ShowRecordingTest, FramesAndDelaysStayAsPinned) {
   const int scale = gif->SWidth / 320;
   ASSERT_EQ(gif->SHeight, 200 * scale);
 
-  // The text screen the show ends on follows as one last frame when it differs from the last
-  // picture: the whole frame, shown for 2 cs.
-  ASSERT_TRUE(gif->ImageCount == pinned.frames || gif->ImageCount == pinned.frames + 1) << gif->ImageCount;
-  if (gif->ImageCount > pinned.frames) {
-    const GifImageDesc& last = gif->SavedImages[pinned.frames].ImageDesc;
-    EXPECT_EQ(DelayCs(gif.get(), pinned.frames), 2);
-    EXPECT_EQ(last.Width * last.Height, gif->SWidth * gif->SHeight);
-  }
-
+  // Frame 0 is the text screen the run starts on, frames from text_from the one it ends on:
+  // their cells are 8 dots wide, the show's pixels between them 2 x 2 blocks.
+  ASSERT_EQ(gif->ImageCount, pinned.frames);
   Digest delays;
   Digest frames;
   int undoubled = 0;  // pixels that differ from the top left one of their block
   AddColours(frames, gif->SColorMap);
-  for (int i = 0; i < pinned.frames; ++i) {
+  for (int i = 0; i < gif->ImageCount; ++i) {
     delays.add(static_cast<std::uint64_t>(DelayCs(gif.get(), i)));
     const SavedImage& image = gif->SavedImages[i];
     const GifImageDesc& desc = image.ImageDesc;
+    frames.add(static_cast<std::uint64_t>(DelayCs(gif.get(), i)));
+    AddColours(frames, desc.ColorMap);
+    if (i == 0 || i >= pinned.text_from) {
+      for (int value : {desc.Left, desc.Top, desc.Width, desc.Height}) frames.add(static_cast<std::uint64_t>(value));
+      for (int p = 0; p < desc.Width * desc.Height; ++p) frames.add_byte(image.RasterBits[p]);
+      continue;
+    }
     ASSERT_TRUE(desc.Left % scale == 0 && desc.Top % scale == 0 && desc.Width % scale == 0 &&
                 desc.Height % scale == 0)
         << "frame " << i;
-    frames.add(static_cast<std::uint64_t>(DelayCs(gif.get(), i)));
     for (int value : {desc.Left, desc.Top, desc.Width, desc.Height}) frames.add(static_cast<std::uint64_t>(value / scale));
-    AddColours(frames, desc.ColorMap);
     for (int y = 0; y < desc.Height; y += scale)
       for (int x = 0; x < desc.Width; x += scale) frames.add_byte(image.RasterBits[y * desc.Width + x]);
     for (int y = 0; y < desc.Height; ++y)
@@ -155,7 +155,8 @@ TEST_F(ShowSnapshotTest, EndIsTheTextScreenAfterTheClose) {
     EXPECT_EQ(image->palette.size(), 256u);
   }
   ASSERT_EQ(end.palette.size(), 256u);
-  for (std::size_t i = 0; i < 256; ++i) {
+  // The text mode loads entries 0-63; the rest keep what the show left in them.
+  for (std::size_t i = 0; i < 64; ++i) {
     EXPECT_EQ(end.palette[i].red, platform::Dac6To8(text.palette[i].r)) << i;
     EXPECT_EQ(end.palette[i].green, platform::Dac6To8(text.palette[i].g)) << i;
     EXPECT_EQ(end.palette[i].blue, platform::Dac6To8(text.palette[i].b)) << i;
@@ -163,8 +164,8 @@ TEST_F(ShowSnapshotTest, EndIsTheTextScreenAfterTheClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Show, ShowRecordingTest,
-                         ::testing::Values(Pinned{"Direct", {}, 388, 0xf2b3ad10f5f7bd83, 0x26c2e4e59944be3b},
-                                           Pinned{"Bios", {"/b"}, 849, 0x4fc09f31039a0a57, 0x1342baea4c1e150b}),
+                         ::testing::Values(Pinned{"Direct", {}, 389, 387, 0xdda076834725b7a1, 0xa29837aefc423fcb},
+                                           Pinned{"Bios", {"/b"}, 850, 848, 0x6a33818ff532e6f5, 0xba16b5760d0520ab}),
                          [](const ::testing::TestParamInfo<Pinned>& param) { return std::string(param.param.name); });
 
 }  // namespace

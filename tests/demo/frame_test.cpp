@@ -9,6 +9,7 @@
 #include "demo/frame.h"
 #include "lumarc/pixels.h"
 #include "platform/runtime.h"
+#include "platform/scan_out.h"
 #include "test_machine.h"
 
 namespace {
@@ -163,6 +164,82 @@ TEST(DemoRun, PlaysItsFrameOnTheVirtualClockAndPrintsTheNotice) {
     EXPECT_EQ(lumarc::UseBios, line[0] ? 1 : 0);
     EXPECT_GE(pc->now_ns(), 600'000'000u);  // the shutdown's pause, in machine time only
   }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
+    lines.push_back(text.substr(begin, end - begin));
+  return lines;
+}
+
+TEST(DemoNoticeOnScreen, TheTextScreenHoldsWhatStandardOutputGot) {
+  TestMachine pc;
+  ShowKeys keys;
+  ASSERT_EQ(RunDemo(pc, keys), 0);
+  const std::vector<std::string> lines = Lines(pc.console().text());
+  ASSERT_EQ(lines.size(), demo::kNoticeLines);
+  const platform::Byte* page = pc->text_memory();
+  for (int row = 0; row < 25; ++row) {
+    std::string shown;
+    for (int column = 0; column < 80; ++column) {
+      shown += static_cast<char>(page[(row * 80 + column) * 2]);
+      ASSERT_EQ(page[(row * 80 + column) * 2 + 1], 0x07) << row << "," << column;
+    }
+    std::string want = row < 18 ? lines[static_cast<std::size_t>(row)] : "";
+    want.resize(80, ' ');
+    EXPECT_EQ(shown, want) << "row " << row;
+  }
+  EXPECT_EQ(pc->cursor(0).row, 18);
+  EXPECT_EQ(pc->cursor(0).column, 0);
+
+  // The monitor shows those lines in the 8x16 font, light grey on black, outside the
+  // cursor's cell.
+  platform::ScreenPicture picture;
+  platform::ScanOut(pc.machine(), pc->retraces(), picture);
+  ASSERT_EQ(picture.width, 720);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 720; ++x) {
+      const int row = y / 16, column = x / 9;
+      if (row == 18 && column == 0) continue;
+      const std::string& line = row < 18 ? lines[static_cast<std::size_t>(row)] : std::string();
+      const auto code = static_cast<platform::Byte>(column < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(column)] : ' ');
+      const bool lit = x % 9 < 8 && (platform::kFont8x16[code][static_cast<std::size_t>(y % 16)] >> (7 - x % 9)) & 1;
+      ASSERT_EQ(picture.pixels[static_cast<std::size_t>(y * 720 + x)], lit ? 0x07 : 0x00) << x << "," << y;
+    }
+  }
+}
+
+TEST(DemoNoticeOnScreen, AfterAFailedOpenTheNoticeIsOnTheGraphicsScreen) {
+  platform::MachineConfig config;
+  config.adapter = platform::Adapter::None;
+  TestMachine pc(config);
+  ShowKeys keys;
+  ASSERT_EQ(RunDemo(pc, keys), 0);
+  ASSERT_EQ(pc->video_mode(), 0x13);
+  // In 40 columns each line takes length / 40 + 1 rows; 26 rows in all, so the screen
+  // scrolled and its last 24 rows are the last 24 of them, above the cursor's blank row.
+  std::vector<std::string> rows;
+  for (const std::string& line : Lines(pc.console().text()))
+    for (std::size_t at = 0; at <= line.size(); at += 40) rows.push_back(line.substr(at, 40));
+  ASSERT_GE(rows.size(), 25u);
+  rows.erase(rows.begin(), rows.end() - 24);
+  rows.emplace_back();
+  EXPECT_EQ(pc->cursor(0).row, 24);
+  EXPECT_EQ(pc->cursor(0).column, 0);
+  for (int row = 0; row < 25; ++row) {
+    const std::string& text = rows[static_cast<std::size_t>(row)];
+    for (int column = 0; column < static_cast<int>(text.size()); ++column) {
+      const auto code = static_cast<platform::Byte>(text[static_cast<std::size_t>(column)]);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+          const bool lit = (platform::kFont8x8[code][static_cast<std::size_t>(y)] >> (7 - x)) & 1;
+          ASSERT_EQ(pc.pixel(column * 8 + x, row * 8 + y), lit ? 0x0F : 0x00) << row << "," << column;
+        }
+    }
+  }
+  for (int x = 0; x < 320 * 8; ++x) ASSERT_EQ(pc.pixel(x % 320, 192 + x / 320), 0) << "the new bottom row";
 }
 
 TEST(DemoRun, FailedGraphicsOpenStillPlaysAndEndsWithZero) {

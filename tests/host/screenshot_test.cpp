@@ -53,8 +53,9 @@ TEST_F(ScreenshotTest, SavesNumberedPairsWithoutOverwriting) {
   const platform::Palette& palette = platform::kDefaultPalette;
   Touch(path("demo-0002.png"), "someone's own");
 
-  auto first = platform::SaveScreenshot(dir_.string(), "demo", screen.data(), palette);
-  auto second = platform::SaveScreenshot(dir_.string(), "demo", screen.data(), palette);
+  const platform::ScreenPicture picture_of_screen{320, 200, screen, palette};
+  auto first = platform::SaveScreenshot(dir_.string(), "demo", picture_of_screen);
+  auto second = platform::SaveScreenshot(dir_.string(), "demo", picture_of_screen);
   EXPECT_EQ(first.picture, path("demo-0003.png"));
   EXPECT_EQ(first.view, path("demo-0003-4x3.png"));
   EXPECT_EQ(second.picture, path("demo-0004.png"));
@@ -108,8 +109,8 @@ TEST_F(ScreenshotTest, ATextScreenKeepsItsSize) {
 }
 
 TEST_F(ScreenshotTest, ADirectoryThatCannotBeWrittenIsAnError) {
-  std::vector<platform::Byte> screen(320 * 200, 1);
-  EXPECT_THROW(platform::SaveScreenshot(path("missing"), "demo", screen.data(), platform::kDefaultPalette),
+  const platform::ScreenPicture screen{320, 200, std::vector<platform::Byte>(320 * 200, 1), platform::kDefaultPalette};
+  EXPECT_THROW(platform::SaveScreenshot(path("missing"), "demo", screen),
                std::runtime_error);
   EXPECT_TRUE(files().empty());
 }

@@ -130,12 +130,149 @@ TEST(VideoBios, WriteCharacterCopiesWrapToTheNextRowAndPastTheScreen) {
 }
 
 TEST(VideoBios, PageDoesNotMoveWhereMode13hDraws) {
+  // Page 0's cursor places the character, whatever page BH names.
+  for (Byte service : {Byte{0x09}, Byte{0x0A}}) {
+    for (int page : {0, 1, 3, 7}) {
+      TestMachine pc;
+      EnterMode13();
+      Call(0x0200, 0x0000, 0, 0x0203);  // page 0: row 2, column 3
+      Call(0x0200, 0x0100, 0, 0x0101);  // page 1: row 1, column 1
+      Call(static_cast<Word>(service << 8 | 219), static_cast<Word>(page << 8 | 7), 1);
+      EXPECT_EQ(pc.pixel(24, 16), 7) << int{service} << " page " << page;
+      EXPECT_EQ(CountNonZero(pc.video(), platform::kVideoWindowBytes), 64) << int{service} << " page " << page;
+    }
+  }
+}
+
+// Screen bytes that tell their row apart, hidden bytes marked.
+void FillRows(TestMachine& pc) {
+  for (int y = 0; y < 200; ++y) std::fill_n(pc->video_window() + y * 320, 320, static_cast<Byte>(y + 1));
+  std::fill_n(pc->video_window() + platform::kScreenBytes, platform::kVideoWindowBytes - platform::kScreenBytes,
+              Byte{0xEE});
+}
+
+// The cell at (row, column) holds the glyph in `colour` on colour 0.
+void ExpectGlyph(TestMachine& pc, int row, int column, Byte code, Byte colour, const char* what) {
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      bool set = (platform::kFont8x8[code][static_cast<std::size_t>(y)] & (0x80 >> x)) != 0;
+      ASSERT_EQ(pc.pixel(column * 8 + x, row * 8 + y), set ? colour : 0) << what << " " << x << "," << y;
+    }
+}
+
+TEST(VideoBios, TeletypeInMode13hDrawsInBlAndMovesTheCursor) {
+  struct Case {
+    const char* name;
+    int row, column;
+    Byte character;
+    int to_row, to_column;
+    int cells_written;  // from the cursor on
+  };
+  const Case cases[] = {
+      {"a letter", 3, 5, 'A', 3, 6, 1},        {"wrap after column 39", 3, 39, 'A', 4, 0, 1},
+      {"carriage return", 3, 5, 0x0D, 3, 0, 0}, {"line feed", 3, 5, 0x0A, 4, 5, 0},
+      {"backspace", 3, 5, 0x08, 3, 4, 0},       {"bell", 3, 5, 0x07, 3, 5, 0},
+      {"tab: blank cells", 3, 5, 0x09, 3, 8, 3},
+  };
+  for (const Case& c : cases) {
+    TestMachine pc;
+    EnterMode13();
+    FillRows(pc);
+    Call(0x0200, 0, 0, static_cast<Word>(c.row << 8 | c.column));
+    Call(static_cast<Word>(0x0E00 | c.character), 0x0305);  // BH is ignored
+    Registers cursor = Call(0x0300);
+    EXPECT_EQ(cursor.dh(), c.to_row) << c.name;
+    EXPECT_EQ(cursor.dl(), c.to_column) << c.name;
+    const Byte shown = c.character == 0x09 ? Byte{' '} : c.character;
+    for (int i = 0; i < c.cells_written; ++i) ExpectGlyph(pc, c.row, c.column + i, shown, 0x05, c.name);
+    if (c.column + c.cells_written < 40) {
+      EXPECT_EQ(pc.pixel((c.column + c.cells_written) * 8, c.row * 8), c.row * 8 + 1) << c.name << ": next cell";
+    }
+  }
+}
+
+TEST(VideoBios, TeletypeInMode13hScrollsTheScreenAtRow25) {
+  for (Byte character : {Byte{0x0A}, Byte{'A'}}) {
+    TestMachine pc;
+    EnterMode13();
+    FillRows(pc);
+    Call(0x0200, 0, 0, character == 0x0A ? 0x1805 : 0x1827);
+    Call(static_cast<Word>(0x0E00 | character), 0x000C);
+    Registers cursor = Call(0x0300);
+    EXPECT_EQ(cursor.dx, character == 0x0A ? 0x1805 : 0x1800);
+    for (int y = 0; y < 192; ++y) {
+      if (character == 'A' && y >= 184) break;  // the glyph's row, checked below
+      ASSERT_EQ(pc.pixel(0, y), y + 9) << y;
+    }
+    for (int y = 192; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) ASSERT_EQ(pc.pixel(x, y), 0) << x << "," << y;
+    for (std::size_t i = platform::kScreenBytes; i < platform::kVideoWindowBytes; ++i)
+      ASSERT_EQ(pc.video()[i], 0xEE) << "hidden byte " << i;
+    if (character == 'A') ExpectGlyph(pc, 23, 39, 'A', 0x0C, "scrolled glyph");
+  }
+}
+
+TEST(VideoBios, ScrollInMode13hMovesAWindowOfCellsAndFillsWithBh) {
+  struct Case {
+    const char* name;
+    Word ax, cx, dx;
+    int top, left, bottom, right;  // cells of the window after clipping
+    int lines;                     // 0: the whole window is filled
+  };
+  const Case cases[] = {
+      {"up 1", 0x0601, 0x0102, 0x0305, 1, 2, 3, 5, 1},
+      {"down 2", 0x0702, 0x0000, 0x0927, 0, 0, 9, 39, 2},
+      {"AL 0 fills", 0x0700, 0x0102, 0x0305, 1, 2, 3, 5, 0},
+      {"clipped to the screen", 0x0601, 0x1600, 0x6363, 22, 0, 24, 39, 1},
+  };
+  for (const Case& c : cases) {
+    TestMachine pc;
+    EnterMode13();
+    FillRows(pc);
+    Call(c.ax, 0x2A00, c.cx, c.dx);
+    const bool up = (c.ax >> 8) == 0x06;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        int want = y + 1;
+        if (x / 8 >= c.left && x / 8 <= c.right && y / 8 >= c.top && y / 8 <= c.bottom) {
+          const int from = up ? y + 8 * c.lines : y - 8 * c.lines;
+          want = c.lines != 0 && from >= 8 * c.top && from < 8 * (c.bottom + 1) ? from + 1 : 0x2A;
+        }
+        ASSERT_EQ(pc.pixel(x, y), want) << c.name << " at " << x << "," << y;
+      }
+    }
+    for (std::size_t i = platform::kScreenBytes; i < platform::kVideoWindowBytes; ++i)
+      ASSERT_EQ(pc.video()[i], 0xEE) << c.name << ": hidden byte " << i;
+  }
+}
+
+TEST(VideoBios, ReadCharacterInMode13hMatchesTheCellsPixelsToAGlyph) {
   TestMachine pc;
   EnterMode13();
-  Call(0x0200, 0x0100, 0, 0x0101);  // the cursor of page 1 at row 1, column 1
-  Call(0x0900 | 219, 0x0107, 1);    // page 1
-  EXPECT_EQ(pc.pixel(8, 8), 7);
-  EXPECT_EQ(CountNonZero(pc.video(), platform::kVideoWindowBytes), 64);
+  Call(0x0200, 0, 0, 0x0102);
+  Call(0x0900 | 'A', 0x0009, 1);
+  Registers regs = Call(0x0800);
+  EXPECT_EQ(regs.ax, 'A');
+  Call(0x0200, 0, 0, 0x0000);
+  EXPECT_EQ(Call(0x0800).ax, 0x00);  // an empty cell
+  std::fill_n(pc->video_window(), 320 * 8, Byte{3});
+  EXPECT_EQ(Call(0x0800).ax, 0xDB);  // a full one
+}
+
+TEST(Console, InMode13hWritesWhiteOnBlackAndCaretCAfterCtrlBreak) {
+  TestMachine pc;
+  EnterMode13();
+  FillRows(pc);
+  platform::ConsoleWrite("Hi\n");
+  ExpectGlyph(pc, 0, 0, 'H', 0x0F, "H");
+  ExpectGlyph(pc, 0, 1, 'i', 0x0F, "i");
+  EXPECT_EQ(Call(0x0300).dx, 0x0100);  // the line feed returned to column 0
+  pc->press_ctrl_break();
+  EXPECT_THROW(platform::ConsoleNewLine(), platform::ProgramExit);
+  ExpectGlyph(pc, 1, 0, '^', 0x0F, "^");
+  ExpectGlyph(pc, 1, 1, 'C', 0x0F, "C");
+  EXPECT_EQ(Call(0x0300).dx, 0x0200);
+  EXPECT_EQ(pc.console().text(), "Hi\n^C\n");
 }
 
 TEST(VideoBios, GetModeReportsMode13h) {
@@ -190,9 +327,28 @@ TEST(RunTime, StartUpKeepsATextModeAndLeavesAnyOtherForMode3) {
     platform::MachineConfig config;
     config.initial_video_mode = c.found;
     TestMachine pc(config);
+    pc->text_memory()[0] = 'k';
     platform::StartKeyboardAndConsole();
     EXPECT_EQ(pc->video_mode(), c.kept) << int{c.found};
+    // A kept mode is not set again; the mode set clears the text screen.
+    EXPECT_EQ(platform::PeekByte(0xB800, 0), c.found == c.kept ? 'k' : 0x20) << int{c.found};
   }
+}
+
+TEST(GraphicsSystem, CloseSetsTheTextModeAgainAsTheBiosDoes) {
+  TestMachine pc;
+  platform::SignedWord driver = platform::kDetect, mode = 0;
+  platform::InitGraph(driver, mode, "");
+  EnterMode13();
+  pc->text_memory()[100] = 'x';
+  Call(0x0200, 0, 0, 0x0506);
+  platform::CloseGraph();
+  EXPECT_EQ(pc->video_mode(), 0x03);
+  EXPECT_EQ(platform::PeekByte(0xB800, 100), 0x20);
+  EXPECT_EQ(platform::PeekByte(0xB800, 101), 0x07);
+  EXPECT_EQ(Call(0x0300).dx, 0);
+  EXPECT_EQ(pc->palette()[0x3F], (platform::Rgb6{63, 63, 63}));
+  EXPECT_EQ(pc->attribute_register(0x10), 0x0C);
 }
 
 TEST(GraphicsSystem, OpenEntersTheDriversModeAndCloseRestoresTheTextMode) {

@@ -28,4 +28,16 @@ class TestMachine {
   platform::MachineScope scope_;
 };
 
+// Interrupt 10h with the given registers on the current machine; gives them back.
+inline platform::Registers VideoBios(platform::Word ax, platform::Word bx = 0, platform::Word cx = 0,
+                                     platform::Word dx = 0) {
+  platform::Registers regs;
+  regs.ax = ax;
+  regs.bx = bx;
+  regs.cx = cx;
+  regs.dx = dx;
+  platform::Intr(0x10, regs);
+  return regs;
+}
+
 }  // namespace testing_support

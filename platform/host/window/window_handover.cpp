@@ -192,13 +192,8 @@ WindowStatus WindowHandover::status() {
 
 void WindowHandover::save_screenshot(const std::string& dir, const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const ScreenPicture& picture = frame_.picture;
-  if (picture.width != kScreenWidth || picture.height != kScreenHeight) {
-    std::cerr << name << ": no screenshot: the screen is in text mode\n";
-    return;
-  }
   try {
-    const ScreenshotPaths paths = SaveScreenshot(dir, name, picture.pixels.data(), picture.palette);
+    const ScreenshotPaths paths = SaveScreenshot(dir, name, frame_.picture);
     std::cerr << name << ": screenshot " << paths.picture << " and " << paths.view << "\n";
   } catch (const std::exception& e) {
     std::cerr << name << ": " << e.what() << "\n";

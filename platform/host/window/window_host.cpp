@@ -24,12 +24,23 @@ std::string ExecutableDir() {
   return slash == std::string::npos ? "." : exe.substr(0, slash);
 }
 
+// The folder of the file that holds this code: the shared host library, or the executable
+// it is linked into.
+std::string HostLibraryDir() {
+  static const int anchor = 0;
+  Dl_info info{};
+  if (dladdr(&anchor, &info) == 0 || !info.dli_fname) return ExecutableDir();
+  const std::string file = info.dli_fname;
+  const std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? "." : file.substr(0, slash);
+}
+
 // Loads the window module once; it stays loaded for the life of the process.
 OpenWindowDisplayFunction LoadWindowModule(std::string& why_not) {
   static OpenWindowDisplayFunction open = nullptr;
   if (open) return open;
   std::string tried;
-  for (const std::string& path : WindowModuleCandidates(ExecutableDir())) {
+  for (const std::string& path : WindowModuleCandidates(ExecutableDir(), HostLibraryDir())) {
     if (access(path.c_str(), F_OK) != 0) {
       tried += (tried.empty() ? "" : ", ") + path;
       continue;
@@ -51,9 +62,12 @@ OpenWindowDisplayFunction LoadWindowModule(std::string& why_not) {
 
 }  // namespace
 
-std::vector<std::string> WindowModuleCandidates(const std::string& executable_dir) {
+std::vector<std::string> WindowModuleCandidates(const std::string& executable_dir, const std::string& library_dir) {
   return {executable_dir + "/" + kWindowModuleFile,
-          executable_dir + "/" + LUMARC_WINDOW_MODULE_DIR + "/" + kWindowModuleFile};
+          executable_dir + "/" + LUMARC_WINDOW_MODULE_DIR + "/" + kWindowModuleFile,
+          library_dir + "/lumarc/" + kWindowModuleFile,
+          std::string(LUMARC_WINDOW_MODULE_BUILT) + "/" + kWindowModuleFile,
+          std::string(LUMARC_WINDOW_MODULE_INSTALLED) + "/" + kWindowModuleFile};
 }
 
 WindowHost::WindowHost(WindowSettings settings, std::unique_ptr<WindowDisplay> display)

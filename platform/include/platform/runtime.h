@@ -43,11 +43,27 @@ inline Byte* VideoMemory() { return CurrentMachine().video_window(); }
 inline void ChargeVideoWrites(std::uint64_t count) { CurrentMachine().charge_video_writes(count); }
 /// Charges the machine's clock for `count` bytes read from video memory directly.
 inline void ChargeVideoReads(std::uint64_t count) { CurrentMachine().charge_video_reads(count); }
+/// Charges `count` direct writes before they are made, if no retrace or host time falls
+/// inside them; false, with nothing charged, if one does (then write first, charge after).
 inline bool ChargeVideoWritesAhead(std::uint64_t count) { return CurrentMachine().charge_video_writes_ahead(count); }
+/// How many direct writes fit before the clock's next event: that many may go in any order.
 inline std::uint64_t VideoWritesBeforeEvent() { return CurrentMachine().video_writes_before_event(); }
 
-/// A byte of memory by segment and offset (the BIOS model byte is at F000:FFFE).
+/// A byte of memory by segment and offset (the BIOS model byte is at F000:FFFE, the
+/// program's data area at Machine::kDataSegment).
 Byte PeekByte(Word segment, Word offset);
+/// Writes a byte of memory by segment and offset: the program's data area, the A000h window or
+/// the text buffer; writes anywhere else are lost.
+void PokeByte(Word segment, Word offset, Byte value);
+
+/// Reads a byte from one of the PC's I/O ports, charged to the clock.
+Byte InPort(Word port);
+/// Writes a byte to an I/O port, charged to the clock.
+void OutPort(Word port, Byte value);
+/// Reads a word from `port` as two byte reads, the low byte first.
+Word InPortWord(Word port);
+/// Writes a word to `port` as two byte writes, the low byte first.
+void OutPortWord(Word port, Word value);
 
 /// Start-up of the run-time services apart from the keyboard and console.
 void StartRunTime();

@@ -30,9 +30,10 @@ void ScanOut(const Machine& machine, std::uint64_t frame, ScreenPicture& out);
 
 // When the picture is video memory as it stands (mode 13h), its pixels; otherwise null.
 const Byte* ScanOutInPlace(const Machine& machine);
-// Whether the picture can change with time alone (the text mode's cursor and blinking),
-// not only when the machine's state changes.
-bool ScanOutFollowsTime(const Machine& machine);
+// What the picture takes from the frame number: in the text mode the cursor's and the
+// blinking characters' phase, which changes every 8 frames; nothing in mode 13h. The
+// picture changes with time alone only when this does.
+std::uint64_t ScanOutPhase(const Machine& machine, std::uint64_t frame);
 
 // What changed between two pictures.
 struct ScreenChange {
@@ -55,6 +56,7 @@ class ScanOutTracker {
   ScreenPicture picture_;
   ScreenPicture scratch_;  // the fresh scan of a picture that is not in place
   std::uint64_t screen_changes_ = 0;  // the machine's count at the last update
+  std::uint64_t phase_ = 0;           // ScanOutPhase at the last update
   bool valid_ = false;
 };
 

@@ -1,5 +1,6 @@
 // The LZW compression of GIF image data for 8-bit pixels, fast enough to record every
-// changed retrace at 640x400: one probe per pixel, mostly, in a table small enough for the
+// changed retrace at 640x400: each string remembers its latest extension, which runs and
+// repeated patterns mostly take; otherwise one probe in a table small enough for the
 // processor's first-level cache, emptied by resetting only the slots that were used.
 #pragma once
 
@@ -32,6 +33,8 @@ class GifLzwEncoder {
   // since no string's code is below 258.
   std::vector<std::uint32_t> slots_;
   std::vector<std::uint16_t> used_;  // the slots filled since the last clear
+  // For each string's code, the extension by one pixel last seen: pixel << 12 | its code.
+  std::vector<std::uint32_t> last_child_;
   std::uint32_t next_code_ = 0;
   std::uint32_t code_bits_ = 0;
   std::uint64_t bit_buffer_ = 0;

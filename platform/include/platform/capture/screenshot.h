@@ -30,8 +30,6 @@ int NextScreenshotNumber(const std::string& dir, const std::string& name);
 // file: a number taken meanwhile moves on to the next one. Throws std::runtime_error with
 // the reason when a file cannot be written.
 ScreenshotPaths SaveScreenshot(const std::string& dir, const std::string& name, const ScreenPicture& picture);
-// The same for a mode-13h screen: 320 x 200 palette indices.
-ScreenshotPaths SaveScreenshot(const std::string& dir, const std::string& name, const Byte* pixels,
-                               const Palette& palette);
+
 
 }  // namespace platform

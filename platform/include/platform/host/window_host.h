@@ -53,9 +53,11 @@ class WindowHost {
   std::unique_ptr<WindowDisplay> display_;
 };
 
-// Where the window module is looked for, in order: next to the executable, then in the
-// installed layout's library directory relative to it.
-std::vector<std::string> WindowModuleCandidates(const std::string& executable_dir);
+// Where the window module is looked for, in order: next to the executable, in the
+// installed layout's library directory relative to it, beside the library that holds the
+// host (a program built against an installed Lumarc), where this build made it (a program
+// that adds Lumarc's sources), and where it was to be installed.
+std::vector<std::string> WindowModuleCandidates(const std::string& executable_dir, const std::string& library_dir);
 
 // The window unless `options` ask for a headless run. Without a display, says so on
 // standard error in one line, and gives nothing: the run goes on headless.

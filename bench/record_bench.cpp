@@ -1,0 +1,60 @@
+// What a recording costs: the show played headless at the 386's pace with its keys pressed
+// automatically (as `demo --headless --keys auto [/b]`), plain and with --record's outputs (the retrace sink, the GIF laid out at 640x400), on
+// both pixel paths. The ratio of the two is the cost of recording.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "demo/frame.h"
+#include "platform/capture/gif_output.h"
+#include "platform/capture/gif_recorder.h"
+#include "platform/host/headless_host.h"
+#include "platform/retrace_sink.h"
+#include "platform/runtime.h"
+
+namespace {
+
+// One whole show, as RunProgram runs it headless; recorded into `gif_path` unless empty.
+void PlayShow(bool bios, const std::string& gif_path) {
+  platform::MachineConfig config;
+  config.pace = platform::kSpeed386;  // the command line's default
+  config.command_line = bios ? "/b" : "";
+  platform::Machine machine(config);
+  platform::RetraceSink sink;
+  std::unique_ptr<platform::GifRecorder> recorder;
+  std::unique_ptr<platform::GifOutput> output;
+  if (!gif_path.empty()) {
+    recorder = std::make_unique<platform::GifRecorder>(gif_path, 0, platform::kRecordingWidth,
+                                                       platform::kRecordingHeight);
+    output = std::make_unique<platform::GifOutput>(*recorder);
+    sink.add_output(*output);
+  }
+  platform::HeadlessSettings settings;
+  settings.keys.auto_keys = true;
+  settings.sink = &sink;
+  platform::HeadlessHost host(settings);
+  platform::MachineScope scope(machine);
+  machine.attach_host(&host);
+  try {
+    demo::Main();
+  } catch (const platform::ProgramExit&) {
+  }
+  machine.attach_host(nullptr);
+  if (output) output->finish(machine.now_ns(), sink.scan_now(machine));
+}
+
+void BM_Show(benchmark::State& state) {
+  const bool bios = state.range(0) != 0;
+  const bool recorded = state.range(1) != 0;
+  const std::string path = recorded ? "/tmp/lumarc-record-bench-" + std::to_string(getpid()) + ".gif" : "";
+  for (auto _ : state) PlayShow(bios, path);
+  if (recorded) std::remove(path.c_str());
+  state.SetLabel(std::string(bios ? "bios" : "direct") + (recorded ? ", recorded" : ", plain"));
+}
+BENCHMARK(BM_Show)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+}  // namespace
