@@ -486,7 +486,7 @@ TEST_F(WindowXvfbTest, AfterTheShowTheWindowShowsTheNoticeUntilAKey) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(wrong >= 0 && wrong <= kCursorCell) << wrong << " pixels differ; " << first;
-  // It stays until a key.
+  // It stays until a key: the press alone, as the window may be gone before a release.
   EXPECT_FALSE(demo.wait_for(std::chrono::milliseconds(500)).has_value()) << "the window closed by itself";
   int width = 0;
   int height = 0;
@@ -496,7 +496,6 @@ TEST_F(WindowXvfbTest, AfterTheShowTheWindowShowsTheNoticeUntilAKey) {
            << "\n" << ReadFile(path("stay.err"));
   }
   send_key(XK_space, true);
-  send_key(XK_space, false);
   const std::optional<int> code = demo.wait_for(std::chrono::seconds(5));
   ASSERT_TRUE(code.has_value()) << "a key did not end the window";
   EXPECT_EQ(*code, 0);
