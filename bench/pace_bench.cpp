@@ -157,7 +157,7 @@ void HeadlessRun(benchmark::State& state, void (*program)()) {
     config.jump_key_waits = state.range(0) == 0;
     platform::Machine machine(config);
     platform::MachineScope scope(machine);
-    platform::HeadlessHost host(platform::HeadlessSettings{platform::KeyScript{{}, true}, "", {}});
+    platform::HeadlessHost host(platform::HeadlessSettings{platform::KeyScript{{}, true, {}}, "", {}});
     machine.attach_host(&host);
     try {
       program();

@@ -34,6 +34,17 @@ LUMARC_TEST_NEEDS=(
   "valgrind cmd:valgrind"
 )
 
+# What the web page needs besides: emscripten to build it, and node with npm, Chromium and
+# Python for its test and for serving it. npm comes with some node packages; the probe
+# asks Debian's npm package only where no npm is found.
+LUMARC_WEB_NEEDS=(
+  "emscripten cmd:emcc"
+  "nodejs cmd:node"
+  "npm cmd:npm"
+  "chromium cmd:chromium"
+  "python3 cmd:python3"
+)
+
 have_command() { command -v "$1" >/dev/null 2>&1; }
 
 have_pkg_config() { have_command pkg-config && pkg-config --exists "$1"; }

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and playing need (with --tests, also what the
-# test suite needs), when any is missing; does nothing when everything is found already.
-# Usage: install-deps.sh [--tests]
+# test suite needs; with --web, what the web page's build and test need), when any is
+# missing; does nothing when everything is found already.
+# Usage: install-deps.sh [--tests|--web]
 set -euo pipefail
 source "$(dirname "$0")/deps.sh"
 
 needs=("${LUMARC_BUILD_NEEDS[@]}")
 case ${1:-} in
   --tests) needs+=("${LUMARC_TEST_NEEDS[@]}") ;;
+  --web) needs+=("${LUMARC_WEB_NEEDS[@]}") ;;
   "") ;;
   *)
-    echo "Usage: $0 [--tests]" >&2
+    echo "Usage: $0 [--tests|--web]" >&2
     exit 2
     ;;
 esac

@@ -9,6 +9,8 @@
 #            a temporary prefix, and the program of docs/programming.md built against it
 #            with find_package and with pkg-config (and once with add_subdirectory) and
 #            run headless
+#   web      the web page, built with emscripten and run in headless Chromium against the
+#            native programs
 # Usage: test.sh [STAGE...]   (all stages by default; JOBS sets the parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,7 +76,13 @@ stage_fuzz() {
   bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 }
 
-all_stages=(suite tsan docs package fuzz)
+# The page against the native programs of the suite's default g++ build.
+stage_web() {
+  echo "=== web page in headless Chromium (build/web)"
+  LUMARC_NATIVE_BUILD=build/default-g bash scripts/web.sh test
+}
+
+all_stages=(suite tsan docs package fuzz web)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do

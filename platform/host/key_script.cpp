@@ -60,9 +60,60 @@ std::optional<std::uint64_t> ParseDuration(std::string_view text) {
   return ns;
 }
 
+// "move@1s:10,20" and the like; the items are split at the comma, so the Y comes apart.
+std::optional<bool> ParseMouseItem(std::string_view item, std::string_view next, KeyScript& script,
+                                   std::string& error) {
+  const std::size_t at = item.find('@');
+  if (at == std::string_view::npos) return false;
+  const std::string word = Lower(item.substr(0, at));
+  ScriptedMouse::Button button = ScriptedMouse::Button::Keep;
+  bool click = false;
+  if (word == "press") {
+    button = ScriptedMouse::Button::Down;
+  } else if (word == "release") {
+    button = ScriptedMouse::Button::Up;
+  } else if (word == "click") {
+    click = true;
+  } else if (word != "move") {
+    return false;
+  }
+  const std::string whole = std::string(item) + "," + std::string(next);
+  auto bad = [&]() -> std::optional<bool> {
+    error = "bad mouse event '" + whole + "' (use for example " + word + "@2s:100,50)";
+    return std::nullopt;
+  };
+  const std::string_view rest = item.substr(at + 1);
+  const std::size_t colon = rest.find(':');
+  if (colon == std::string_view::npos) return bad();
+  const auto time = ParseDuration(rest.substr(0, colon));
+  const std::string_view x_text = rest.substr(colon + 1);
+  int x = 0, y = 0;
+  auto [x_end, x_ec] = std::from_chars(x_text.data(), x_text.data() + x_text.size(), x);
+  auto [y_end, y_ec] = std::from_chars(next.data(), next.data() + next.size(), y);
+  if (!time || x_ec != std::errc{} || x_end != x_text.data() + x_text.size() || y_ec != std::errc{} ||
+      y_end != next.data() + next.size() || next.empty() || x < 0 || x >= 320 || y < 0 || y >= 200)
+    return bad();
+  if (click) {
+    script.mouse.push_back(ScriptedMouse{*time, x, y, ScriptedMouse::Button::Down});
+    script.mouse.push_back(ScriptedMouse{*time + kClickHoldNs, x, y, ScriptedMouse::Button::Up});
+  } else {
+    script.mouse.push_back(ScriptedMouse{*time, x, y, button});
+  }
+  return true;
+}
+
 std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& error) {
   KeyScript script;
-  for (std::string_view item : SplitItems(text)) {
+  const std::vector<std::string_view> items = SplitItems(text);
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    const std::string_view item = items[index];
+    const std::string_view next = index + 1 < items.size() ? items[index + 1] : std::string_view{};
+    const std::optional<bool> mouse = ParseMouseItem(item, next, script, error);
+    if (!mouse) return std::nullopt;
+    if (*mouse) {
+      ++index;
+      continue;
+    }
     if (Lower(item) == "auto") {
       script.auto_keys = true;
       continue;
@@ -118,6 +169,10 @@ KeyFeed::KeyFeed(const KeyScript& script) : auto_keys_(script.auto_keys) {
   std::stable_sort(timed_.begin(), timed_.end(),
                    [](const ScriptedKey& a, const ScriptedKey& b) { return *a.at_ns < *b.at_ns; });
   std::reverse(timed_.begin(), timed_.end());
+  mouse_ = script.mouse;
+  std::stable_sort(mouse_.begin(), mouse_.end(),
+                   [](const ScriptedMouse& a, const ScriptedMouse& b) { return a.at_ns < b.at_ns; });
+  std::reverse(mouse_.begin(), mouse_.end());
 }
 
 void KeyFeed::press(Machine& machine, const ScriptedKey& key) {
@@ -141,7 +196,20 @@ std::uint64_t KeyFeed::on_time(Machine& machine) {
     auto_key_.reset();
     if (same_wait) press(machine, ScriptedKey{kSpaceKey, false, std::nullopt});
   }
+  while (!mouse_.empty() && mouse_.back().at_ns <= now) {
+    const ScriptedMouse event = mouse_.back();
+    mouse_.pop_back();
+    Machine::MouseInput input = machine.mouse_input();
+    input.x = event.x;
+    input.y = event.y;
+    input.picture_width = kScreenWidth;
+    input.picture_height = kScreenHeight;
+    if (event.left == ScriptedMouse::Button::Down) input.buttons = static_cast<Word>(input.buttons | 1u);
+    if (event.left == ScriptedMouse::Button::Up) input.buttons = static_cast<Word>(input.buttons & ~1u);
+    machine.set_mouse_input(input);
+  }
   std::uint64_t next = timed_.empty() ? kNever : *timed_.back().at_ns;
+  if (!mouse_.empty()) next = std::min(next, mouse_.back().at_ns);
   if (auto_key_) next = std::min(next, auto_key_->at_ns);
   return next;
 }

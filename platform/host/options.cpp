@@ -13,7 +13,7 @@ constexpr std::string_view kLongOptions[] = {
     "--help",     "--version",     "--headless",    "--mouse",       "--no-graphics-driver",
     "--keys",     "--snapshot",    "--screenshots", "--capture-dir", "--record",
     "--speed",    "--aspect",      "--fullscreen",  "--snapshot-at", "--adapter",
-    "--close-at-end"};
+    "--close-at-end", "--trace"};
 
 bool EndsWithGif(std::string_view name) {
   if (name.size() < 4) return false;
@@ -108,6 +108,7 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
       }
       options.keys.auto_keys = options.keys.auto_keys || script->auto_keys;
       options.keys.keys.insert(options.keys.keys.end(), script->keys.begin(), script->keys.end());
+      options.keys.mouse.insert(options.keys.mouse.end(), script->mouse.begin(), script->mouse.end());
     } else if (name == "--snapshot") {
       auto dir = take_value();
       if (!dir) return std::nullopt;
@@ -139,6 +140,14 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         return std::nullopt;
       }
       options.record_path = *file;
+    } else if (name == "--trace") {
+      auto file = take_value();
+      if (!file) return std::nullopt;
+      if (file->empty()) {
+        error = "--trace: the file name is empty";
+        return std::nullopt;
+      }
+      options.trace_path = *file;
     } else if (name == "--speed") {
       auto text = take_value();
       if (!text) return std::nullopt;
@@ -236,6 +245,11 @@ std::string HostOptionsHelp() {
          "                         F1-F12, Up, Down, Left, Right, Home, End, PgUp, PgDn,\n"
          "                         Ins, Del, Ctrl-Break; " +
          std::to_string(kMaxScriptedKeys) + " presses at most in all\n"
+         "                           move@TIME:X,Y   the mouse to pixel (X, Y) at TIME\n"
+         "                           click@TIME:X,Y  and a click of the left button there\n"
+         "                           press@TIME:X,Y    the left button pressed there\n"
+         "                           release@TIME:X,Y  and let go\n"
+         "                         (mouse events install the mouse driver, as --mouse does)\n"
          "  --speed 286|386|486|max\n"
          "                         the pace of the PC: drawing, BIOS calls and key polls\n"
          "                         take the time they took on such a machine (default\n"
@@ -251,6 +265,8 @@ std::string HostOptionsHelp() {
          "                         directory); existing files are never overwritten\n"
          "  --record FILE.gif      record the run as an animated GIF at the machine's pace\n"
          "                         (the name must end in .gif)\n"
+         "  --trace FILE           write a line for every interrupt call, port access and key\n"
+         "                         the program takes (docs/trace.md); '-' for standard error\n"
          "  --aspect 4:3|square    the window's picture: a VGA monitor's 4:3 (default) or\n"
          "                         square pixels\n"
          "  --fullscreen           start the window in desktop fullscreen\n"

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "platform/capture/gif_recorder.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/options.h"
+#include "platform/host/trace_writer.h"
 #include "platform/host/window_host.h"
 #include "platform/retrace_sink.h"
 #include "platform/runtime.h"
@@ -158,6 +161,20 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
     sink.add_output(*recording);
   }
 
+  // The trace's file too, before the show.
+  std::ofstream trace_file;
+  std::unique_ptr<TraceWriter> trace;
+  if (!options->trace_path.empty()) {
+    if (options->trace_path != "-") {
+      trace_file.open(options->trace_path, std::ios::out | std::ios::trunc);
+      if (!trace_file) {
+        std::cerr << info.name << ": cannot write " << options->trace_path << ": " << std::strerror(errno) << "\n";
+        return kExitFailure;
+      }
+    }
+    trace = std::make_unique<TraceWriter>(options->trace_path == "-" ? std::cerr : trace_file);
+  }
+
   std::unique_ptr<WindowHost> window = OpenWindowUnlessHeadless(info.name, *options);
   if (window && (!options->snapshot_dir.empty() || options->snapshot_numbered || !options->snapshot_at_ns.empty()))
     std::cerr << info.name << ": snapshots are taken in headless runs; in the window, Ctrl+F5 saves one\n";
@@ -170,12 +187,13 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
   MachineConfig config;
   config.adapter = options->adapter;
   config.graphics_driver_present = options->graphics_driver_present;
-  config.mouse_driver = options->mouse;
+  config.mouse_driver = options->mouse || !options->keys.mouse.empty();
   config.pace = options->pace;
   config.command_line = JoinCommandLine(options->program_words);
   if (window) WindowHost::Configure(config);
   Machine machine(config, std::make_unique<FdConsoleSink>(STDOUT_FILENO));
   if (!stdout_open) machine.set_console_broken("Bad file descriptor");
+  machine.set_trace(trace.get());
 
   HeadlessSettings settings{options->keys, options->snapshot_dir, options->snapshot_at_ns};
   settings.numbered_snapshots = options->snapshot_numbered;
@@ -202,6 +220,14 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
     std::cerr << info.name << ": " << e.what() << "\n";
   }
   machine.attach_host(nullptr);
+  machine.set_trace(nullptr);
+  if (trace_file.is_open()) {
+    trace_file.close();
+    if (trace_file.fail()) {
+      std::cerr << info.name << ": cannot write " << options->trace_path << "\n";
+      if (code == 0) code = kExitFailure;
+    }
+  }
   if (!window) {
     try {
       host.on_program_end(machine);

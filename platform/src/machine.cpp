@@ -37,13 +37,40 @@ void Machine::attach_host(Host* host) {
   schedule_next_event();
 }
 
+namespace {
+
+constexpr std::uint32_t Linear(Word segment, Word offset) { return std::uint32_t{segment} * 16u + offset; }
+constexpr std::uint32_t kDataAreaStart = Linear(Machine::kDataSegment, 0);
+constexpr std::uint32_t kVideoWindowStart = Linear(0xA000, 0);
+constexpr std::uint32_t kTextWindowStart = Linear(0xB800, 0);
+constexpr std::uint32_t kBiosDataStart = Linear(0x0040, 0);
+constexpr std::uint32_t kShiftFlagsAddress = Linear(0x0040, 0x0017);
+constexpr std::uint32_t kModelByteAddress = Linear(0xF000, 0xFFFE);
+
+}  // namespace
+
 Byte Machine::peek(Word segment, Word offset) const {
-  const std::uint32_t address = std::uint32_t{segment} * 16 + offset;
-  if (address >= 0xA0000 && address < 0xB0000) return video_memory_[address - 0xA0000];
-  if (address >= 0xB8000 && address < 0xB8000 + kTextMemoryBytes) return text_memory_[address - 0xB8000];
-  if (address >= 0x400 && address < 0x400 + kBiosDataBytes) return bios_data_[address - 0x400];
-  if (address == 0xFFFFE) return config_.model_byte;
+  const std::uint32_t at = Linear(segment, offset);
+  if (at - kDataAreaStart < kDataAreaBytes) return data_area_[at - kDataAreaStart];
+  if (at - kVideoWindowStart < kVideoWindowBytes) return video_memory_[at - kVideoWindowStart];
+  if (at - kTextWindowStart < kTextMemoryBytes) return text_memory_[at - kTextWindowStart];
+  if (at == kShiftFlagsAddress) return shift_flags_;
+  if (at - kBiosDataStart < kBiosDataBytes) return bios_data_[at - kBiosDataStart];
+  if (at == kModelByteAddress) return config_.model_byte;
   return 0xFF;  // nothing else of the address space is emulated
+}
+
+void Machine::poke(Word segment, Word offset, Byte value) {
+  const std::uint32_t at = Linear(segment, offset);
+  if (at - kDataAreaStart < kDataAreaBytes) data_area_[at - kDataAreaStart] = value;
+  if (at - kVideoWindowStart < kVideoWindowBytes) {
+    video_memory_[at - kVideoWindowStart] = value;
+    ++screen_changes_;
+  }
+  if (at - kTextWindowStart < kTextMemoryBytes) {
+    text_memory_[at - kTextWindowStart] = value;
+    ++screen_changes_;
+  }
 }
 
 // --- clock
@@ -75,6 +102,8 @@ void Machine::wait_ms(Word ms) {
 // --- keyboard
 
 bool Machine::press_key(KeyStroke key) {
+  // A typed key has been pressed and let go: the keyboard's last code is its break code.
+  if (key.scan != 0) last_scan_code_ = static_cast<Byte>(key.scan | 0x80u);
   if (key_count_ == kKeyBufferCapacity) return false;
   key_ring_[(key_head_ + key_count_) % kKeyBufferCapacity] = key;
   ++key_count_;
@@ -87,12 +116,15 @@ void Machine::press_ctrl_break() {
   press_key(KeyStroke{0, 0});
 }
 
-bool Machine::key_waiting() {
+bool Machine::poll_keyboard() {
   if (stop_requested()) end_program(255);
-  bool waiting = scan_code_pending_ || key_count_ > 0;
-  if (waiting) {
+  // A program that does more than poll between its polls (ports, the palette, the mouse)
+  // is still waiting, but its time is its own: only bare polls are jumped over.
+  const bool bare_poll = !acted_since_poll_;
+  acted_since_poll_ = false;
+  if (key_count_ > 0) {
     reset_poll_streak();
-  } else if (poll_streak_ == kKeyWaitPolls && config_.jump_key_waits && config_.pace.key_poll_ns > 0) {
+  } else if (poll_streak_ == kKeyWaitPolls && bare_poll && config_.jump_key_waits && config_.pace.key_poll_ns > 0) {
     poll_until_next_event();
     return key_count_ > 0;
   } else if (poll_streak_ < kKeyWaitPolls && ++poll_streak_ == kKeyWaitPolls) {
@@ -105,7 +137,28 @@ bool Machine::key_waiting() {
   }
   ++key_polls_;
   advance_ns(config_.pace.key_poll_ns);
-  return waiting || key_count_ > 0;
+  return key_count_ > 0;
+}
+
+bool Machine::key_waiting() {
+  if (scan_code_pending_) {
+    reset_poll_streak();
+    if (stop_requested()) end_program(255);
+    ++key_polls_;
+    advance_ns(config_.pace.key_poll_ns);
+    return true;
+  }
+  return poll_keyboard();
+}
+
+KeyStroke Machine::take_key() {
+  while (key_count_ == 0) poll_keyboard();
+  KeyStroke key = key_ring_[key_head_];
+  key_head_ = (key_head_ + 1) % kKeyBufferCapacity;
+  --key_count_;
+  reset_poll_streak();
+  if (trace_) trace_->on_key(key, now_ns_);
+  return key;
 }
 
 // In a key wait nothing but an event can bring a key: the polls before it all find the
@@ -143,10 +196,7 @@ Byte Machine::next_key() {
   while (!key_waiting()) {
   }
   check_ctrl_break();
-  KeyStroke key = key_ring_[key_head_];
-  key_head_ = (key_head_ + 1) % kKeyBufferCapacity;
-  --key_count_;
-  reset_poll_streak();
+  KeyStroke key = take_key();
   if (key.character == 0) {
     scan_code_pending_ = true;
     pending_scan_ = key.scan;

@@ -9,6 +9,12 @@ void SetCurrentMachine(Machine* machine) { detail::current_machine = machine; }
 void Intr(Byte number, Registers& regs) { CurrentMachine().interrupt(number, regs); }
 
 Byte PeekByte(Word segment, Word offset) { return CurrentMachine().peek(segment, offset); }
+void PokeByte(Word segment, Word offset, Byte value) { CurrentMachine().poke(segment, offset, value); }
+
+Byte InPort(Word port) { return CurrentMachine().in_port(port); }
+void OutPort(Word port, Byte value) { CurrentMachine().out_port(port, value); }
+Word InPortWord(Word port) { return CurrentMachine().in_port_word(port); }
+void OutPortWord(Word port, Word value) { CurrentMachine().out_port_word(port, value); }
 
 void StartRunTime() {
   // The generator starts from a fixed seed until the program seeds it from the clock.

@@ -36,10 +36,28 @@ constexpr std::array<Byte, Machine::kCrtcRegisters> kCrtc13h = {
 void Machine::interrupt(Byte number, Registers& regs) {
   ++screen_changes_;
   if (recording_interrupts_) interrupt_log_.push_back(InterruptCall{number, regs});
-  reset_poll_streak();
+  if (!trace_) {
+    dispatch_interrupt(number, regs);
+    return;
+  }
+  const Registers in = regs;
+  const std::uint64_t time_ns = now_ns_;
+  dispatch_interrupt(number, regs);
+  trace_->on_interrupt(number, in, regs, time_ns);
+}
+
+void Machine::dispatch_interrupt(Byte number, Registers& regs) {
+  // A wait for input goes on through keyboard and mouse polls and palette changes (a
+  // palette animated while the program waits for a key); drawing or any other service ends it.
+  const bool waiting_goes_on = number == 0x16 || number == 0x33 || (number == 0x10 && regs.ah() == 0x10);
+  if (!waiting_goes_on) reset_poll_streak();
+  if (number != 0x16) acted_since_poll_ = true;
   switch (number) {
     case 0x10:
       video_bios(regs);
+      break;
+    case 0x16:
+      keyboard_bios(regs);
       break;
     case 0x33:
       mouse_driver(regs);
@@ -107,6 +125,9 @@ void Machine::video_bios(Registers& regs) {
     case 0x0E:
       teletype(regs.al(), regs.bl());
       advance_ns(graphics ? pace.bios_write_char_ns : pace.bios_other_ns);
+      return;
+    case 0x10:
+      dac_bios(regs);  // charges its own time
       return;
     case 0x0F:
       // Bit 7 of AL says that the last mode set kept video memory.
@@ -305,26 +326,6 @@ void Machine::teletype(Byte character, Byte colour_13h) {
       break;
   }
   set_cursor(page, at.row, at.column);
-}
-
-void Machine::mouse_driver(Registers& regs) {
-  // Without a driver the vector points at a bare return: the registers come back as they went.
-  if (!config_.mouse_driver) return;
-  switch (regs.ax) {
-    case 0x0000:  // reset and status
-      regs.ax = 0xFFFF;
-      regs.bx = config_.mouse_buttons;
-      mouse_cursor_level_ = -1;
-      break;
-    case 0x0001:  // show the pointer: undoes one hide, never more
-      if (mouse_cursor_level_ < 0) ++mouse_cursor_level_;
-      break;
-    case 0x0002:  // hide the pointer
-      --mouse_cursor_level_;
-      break;
-    default:
-      break;
-  }
 }
 
 }  // namespace platform

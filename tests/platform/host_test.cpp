@@ -159,6 +159,49 @@ TEST(KeyScript, TimesRepeatsAutoAndCtrlBreak) {
     EXPECT_FALSE(platform::ParseKeyScript(bad, error)) << bad;
 }
 
+TEST(KeyScript, MouseEventsBetweenKeys) {
+  using Button = platform::ScriptedMouse::Button;
+  std::string error;
+  auto script = platform::ParseKeyScript("a, move@1s:10,20 click@2s:100,50, PRESS@3s:0,0 release@3.5s:319,199 b", error);
+  ASSERT_TRUE(script) << error;
+  ASSERT_EQ(script->keys.size(), 2u);
+  const std::vector<platform::ScriptedMouse> want = {
+      {1'000'000'000, 10, 20, Button::Keep},
+      {2'000'000'000, 100, 50, Button::Down},
+      {2'000'000'000 + platform::kClickHoldNs, 100, 50, Button::Up},
+      {3'000'000'000, 0, 0, Button::Down},
+      {3'500'000'000, 319, 199, Button::Up},
+  };
+  EXPECT_EQ(script->mouse, want);
+
+  for (const char* bad : {"move@1s:10", "move@1s:10,", "click@1s:320,0", "click@1s:0,200", "move@1s:-1,5",
+                          "move@x:1,2", "move@1s,1,2", "move@1s:1,2x"})
+    EXPECT_FALSE(platform::ParseKeyScript(bad, error)) << bad;
+}
+
+TEST(KeyScript, TheFeedMovesThePointerAndHoldsAClick) {
+  platform::MachineConfig config;
+  config.mouse_driver = true;
+  TestMachine pc(config);
+  std::string error;
+  platform::KeyFeed feed(*platform::ParseKeyScript("click@1s:100,50 move@1050ms:200,60", error));
+  EXPECT_EQ(feed.on_time(pc.machine()), 1'000'000'000u);
+  EXPECT_FALSE(feed.exhausted());
+  pc->advance_ns(1'000'000'000);
+  EXPECT_EQ(feed.on_time(pc.machine()), 1'050'000'000u);
+  EXPECT_EQ(pc->mouse_input().x, 100);
+  EXPECT_EQ(pc->mouse_input().buttons, 1);
+  pc->advance_ns(50'000'000);
+  feed.on_time(pc.machine());
+  EXPECT_EQ(pc->mouse_input().x, 200);
+  EXPECT_EQ(pc->mouse_input().buttons, 1);  // still held: a move keeps the button
+  pc->advance_ns(50'000'000);
+  EXPECT_EQ(feed.on_time(pc.machine()), platform::kNever);
+  EXPECT_EQ(pc->mouse_input().buttons, 0);
+  EXPECT_EQ(pc->mouse_input().x, 100);
+  EXPECT_TRUE(feed.exhausted());
+}
+
 TEST(KeyScript, Durations) {
   EXPECT_EQ(platform::ParseDuration("1500ms"), 1'500'000'000u);
   EXPECT_EQ(platform::ParseDuration("2s"), 2'000'000'000u);

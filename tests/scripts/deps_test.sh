@@ -42,6 +42,8 @@ check "the tests add their own" "${every_build_probe[*]} cmd:clang++ pc:gtest pc
   "libclang-rt-dev doxygen valgrind" "${LUMARC_BUILD_NEEDS[@]}" "${LUMARC_TEST_NEEDS[@]}"
 check "everything for the tests is there" "${every_build_probe[*]} ${every_test_probe[*]}" "" \
   "${LUMARC_BUILD_NEEDS[@]}" "${LUMARC_TEST_NEEDS[@]}"
+check "the web page's packages, npm only where no npm is found" "${every_build_probe[*]} cmd:node cmd:npm" \
+  "emscripten chromium python3" "${LUMARC_BUILD_NEEDS[@]}" "${LUMARC_WEB_NEEDS[@]}"
 check "a package named by two needs is listed once" "" "libfoo-dev" "libfoo-dev pc:foo" "libfoo-dev cmd:foo"
 
 # A need that cannot be read is an error, not a silent pass.

@@ -124,9 +124,6 @@ std::vector<std::string> EnvironmentWithDisplay(const std::string& display) {
   }
   if (!display.empty()) {
     env.push_back("DISPLAY=" + display);
-    // SDL's own software renderer: Xvfb's OpenGL is a multi-threaded software rasterizer,
-    // heavy on a small machine and opaque to ThreadSanitizer.
-    env.push_back("SDL_RENDER_DRIVER=software");
     // In a sanitizer build: the X and D-Bus libraries that SDL loads leave a few hundred
     // bytes at exit, in libraries already unloaded when the leak check could name them.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
@@ -266,8 +263,9 @@ class WindowXvfbTest : public testing::Test {
     return found;
   }
 
-  // How many screen pixels the window shows differently from `expected` (320x200), each
-  // read at the centre of its block in the 4:3 picture; -1 when there is no window yet.
+  // How many screen pixels the window shows differently from `expected` (a picture of the
+  // screen at its own size), each read at the centre of its block in the 4:3 picture; -1
+  // when there is no window yet.
   int mismatches(const RgbImage& expected, std::string& first) {
     int width = 0;
     int height = 0;
@@ -276,21 +274,23 @@ class WindowXvfbTest : public testing::Test {
     XImage* image = XGetImage(x_, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
                               ZPixmap);
     if (!image) return -1;
-    const platform::PictureLayout layout = platform::FitPicture(width, height, 320, 200, platform::PictureAspect::Vga4x3);
+    const int w = expected.width;
+    const int h = expected.height;
+    const platform::PictureLayout layout = platform::FitPicture(width, height, w, h, platform::PictureAspect::Vga4x3);
     const int red_shift = ShiftOf(image->red_mask);
     const int green_shift = ShiftOf(image->green_mask);
     const int blue_shift = ShiftOf(image->blue_mask);
     int wrong = 0;
     first.clear();
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        const int wx = layout.x + (2 * x + 1) * layout.width / 640;
-        const int wy = layout.y + (2 * y + 1) * layout.height / 400;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int wx = layout.x + (2 * x + 1) * layout.width / (2 * w);
+        const int wy = layout.y + (2 * y + 1) * layout.height / (2 * h);
         const unsigned long pixel = XGetPixel(image, wx, wy);
         const unsigned long r = (pixel & image->red_mask) >> red_shift;
         const unsigned long g = (pixel & image->green_mask) >> green_shift;
         const unsigned long b = (pixel & image->blue_mask) >> blue_shift;
-        const unsigned char* want = &expected.rgb[static_cast<std::size_t>(y * 320 + x) * 3u];
+        const unsigned char* want = &expected.rgb[static_cast<std::size_t>(y * w + x) * 3u];
         if (r != want[0] || g != want[1] || b != want[2]) {
           if (wrong++ == 0) {
             std::ostringstream where;
@@ -376,7 +376,7 @@ std::string WindowXvfbTest::dir_;
 std::string WindowXvfbTest::display_;
 Child* WindowXvfbTest::server_ = nullptr;
 
-TEST_F(WindowXvfbTest, ScriptedKeysLeadToTheHeadlessFrameAndClosingEndsAtOnce) {
+TEST_F(WindowXvfbTest, ScriptedKeysLeadToTheHeadlessFrameInAnyWindowSizeAndClosingEndsAtOnce) {
   // Enter at 100 ms cuts the melt short; Space ends the first wait. At the second wait
   // the headless run saves its snapshot and ends, the windowed one waits for the user.
   const std::string keys = "Enter@100ms,Space";
@@ -405,6 +405,37 @@ TEST_F(WindowXvfbTest, ScriptedKeysLeadToTheHeadlessFrameAndClosingEndsAtOnce) {
   }
   ASSERT_EQ(wrong, 0) << (wrong < 0 ? "no window was shown" : first) << "\n" << ReadFile(path("window.err"));
 
+  // Into fullscreen and back (Alt+Enter): without a window manager the window gets its
+  // size back, and the picture is laid out for it each time.
+  int width = 0;
+  int height = 0;
+  find_window(width, height);
+  const int windowed_width = width;
+  const int windowed_height = height;
+  for (const bool fullscreen : {true, false}) {
+    SCOPED_TRACE(fullscreen ? "fullscreen" : "windowed again");
+    send_key(XK_Alt_L, true);
+    send_key(XK_Return, true);
+    send_key(XK_Return, false);
+    send_key(XK_Alt_L, false);
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until) {
+      find_window(width, height);
+      const bool laid_out = fullscreen ? width == 1280 && height == 1024
+                                       : width == windowed_width && height == windowed_height;
+      if (laid_out && mismatches(*expected, first) == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(mismatches(*expected, first), 0) << first;
+    if (fullscreen) {
+      EXPECT_EQ(width, 1280);
+      EXPECT_EQ(height, 1024);
+    } else {
+      EXPECT_EQ(width, windowed_width);
+      EXPECT_EQ(height, windowed_height);
+    }
+  }
+
   close_window();
   const std::optional<int> code = demo.wait_for(std::chrono::seconds(5));
   ASSERT_TRUE(code.has_value()) << "the program did not end when its window closed";
@@ -425,13 +456,36 @@ TEST_F(WindowXvfbTest, TheWholeShowPlaysInAWindowWithScriptedKeys) {
   EXPECT_NE(notice.find("Good night."), std::string::npos) << notice;
 }
 
-TEST_F(WindowXvfbTest, AfterTheShowTheWindowShowsHowItEndedUntilAKey) {
-  Child demo({LUMARC_DEMO, "--speed", "max", "--keys", "Enter@100ms,Space*9"}, EnvironmentWithDisplay(display_),
-             path("stay.out"), path("stay.err"));
+TEST_F(WindowXvfbTest, AfterTheShowTheWindowShowsTheNoticeUntilAKey) {
+  const std::string keys = "Enter@100ms,Space*9";
+  const std::string shots = path("end-shots");
+  {
+    Child headless({LUMARC_DEMO, "--headless", "--speed", "max", "--keys", keys, "--snapshot", shots},
+                   EnvironmentWithDisplay(""), path("end-headless.out"), path("end-headless.err"));
+    ASSERT_TRUE(headless.started());
+    ASSERT_TRUE(headless.wait_for(std::chrono::seconds(60)).has_value());
+  }
+  const std::optional<RgbImage> notice = ReadPng(shots + "/end.png");
+  ASSERT_TRUE(notice) << ReadFile(path("end-headless.err"));
+  ASSERT_EQ(notice->width, 720);
+
+  Child demo({LUMARC_DEMO, "--speed", "max", "--keys", keys}, EnvironmentWithDisplay(display_), path("stay.out"),
+             path("stay.err"));
   ASSERT_TRUE(demo.started());
   ASSERT_TRUE(wait_for_title("ended with exit status 0", std::chrono::seconds(90)))
       << window_title() << "\n" << ReadFile(path("stay.err"));
   EXPECT_NE(ReadFile(path("stay.out")).find("Good night."), std::string::npos);
+  // The text screen with the notice, 4:3; only the blinking cursor's cell may differ.
+  constexpr int kCursorCell = 9 * 16;
+  int wrong = -1;
+  std::string first;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
+    wrong = mismatches(*notice, first);
+    if (wrong >= 0 && wrong <= kCursorCell) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(wrong >= 0 && wrong <= kCursorCell) << wrong << " pixels differ; " << first;
   // It stays until a key.
   EXPECT_FALSE(demo.wait_for(std::chrono::milliseconds(500)).has_value()) << "the window closed by itself";
   send_key(XK_space, true);
@@ -499,7 +553,8 @@ TEST_F(WindowXvfbTest, LosingTheDisplayFinishesTheRecordingAndEndsWithStatus1) {
   const std::optional<GifLength> length = ReadGifLength(gif);
   ASSERT_TRUE(length) << "no valid recording: " << err;
   EXPECT_GT(length->frames, 1);
-  EXPECT_FALSE(std::filesystem::exists(gif + ".part"));
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(gif).parent_path()))
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path() << " left behind";
 }
 
 // A run without a window never loads the window library.

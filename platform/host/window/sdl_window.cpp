@@ -17,7 +17,7 @@
 #include "platform/capture/dac.h"
 #include "platform/host/key_mapping.h"
 #include "platform/host/window_display.h"
-#include "x11_display_loss.h"
+#include "x11_window.h"
 
 namespace platform {
 
@@ -63,8 +63,8 @@ Byte ShiftFlagsOf(Uint16 mod) {
 
 bool IsModifier(SDL_Scancode code) { return code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI; }
 
-Uint32 ScreenColour(const Rgb6& c) {
-  return 0xFF000000u | (Uint32{Dac6To8(c.r)} << 16) | (Uint32{Dac6To8(c.g)} << 8) | Uint32{Dac6To8(c.b)};
+Uint32 CanvasColour(const SDL_PixelFormat* format, const Rgb6& c) {
+  return SDL_MapRGB(format, Dac6To8(c.r), Dac6To8(c.g), Dac6To8(c.b));
 }
 
 class SdlWindow final : public WindowDisplay {
@@ -77,8 +77,7 @@ class SdlWindow final : public WindowDisplay {
     // talk to a dead connection.
     if (wake_fd_ >= 0) close(wake_fd_);
     if (X11DisplayLost()) return;
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (canvas_ && canvas_ != surface_) SDL_FreeSurface(canvas_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
   }
@@ -106,22 +105,31 @@ class SdlWindow final : public WindowDisplay {
   Next handle(const SDL_Event& event, WindowControls& controls);
   void set_mouse(WindowControls& controls);
   void upload();
+  bool lay_out();
+  void draw_rows(int first, int end);
   void present();
   void set_fullscreen(bool on);
   void set_title(const WindowStatus& status);
 
   const WindowDisplaySettings settings_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
   Uint32 wake_event_ = 0;
   int x_fd_ = -1;    // the X connection, when the window is an X window
   int wake_fd_ = -1; // an event counter that the program's thread adds to
 
-  SDL_Texture* texture_ = nullptr;  // the picture at its own size, in colour
-  WindowFrame incoming_;            // the frame just taken
-  WindowFrame shown_;               // the frame in the texture
+  // The window's own pixels, drawn by the processor: only what changes is drawn and sent
+  // to the display, which costs far less than a graphics driver redrawing the whole
+  // window each frame when that driver is itself software.
+  SDL_Surface* surface_ = nullptr;  // the window's surface
+  SDL_Surface* canvas_ = nullptr;   // where we draw: the surface, or a 32-bit copy of it
+  PictureLayout layout_;
+  std::vector<int> source_x_;       // the screen column shown at each picture column
+  std::vector<Uint32> row_;         // one picture row in the canvas's colours
   std::array<Uint32, 256> colours_{};
-  std::vector<Uint32> rows_;        // changed rows in colour, on their way to the texture
+  std::vector<SDL_Rect> dirty_;     // drawn since the last present
+  bool lay_out_ = true;             // the window or the picture changed size
+  WindowFrame incoming_;            // the frame just taken
+  WindowFrame shown_;               // the frame drawn
   bool cursor_shown_ = false;
   bool fullscreen_ = false;
   int windowed_width_ = 0;
@@ -141,9 +149,9 @@ bool SdlWindow::open(std::string& why_not) {
   // Only the desktop's own display: not a console framebuffer or an offscreen one, which
   // SDL would try next. SDL_VIDEODRIVER in the environment still has the last word.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, x && wayland ? "x11,wayland" : x ? "x11" : "wayland");
-  // A software OpenGL (llvmpipe) draws the one textured quad a frame faster alone than
-  // with its rasterizer threads, whose hand-offs cost more than they share out.
-  setenv("LP_NUM_THREADS", "0", 0);
+  // The window's pixels in the X server's shared memory, not through a graphics driver:
+  // the window draws only what changes itself.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The host's own signal handlers stop the machine; SDL's would only post a quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -168,20 +176,18 @@ bool SdlWindow::open(std::string& why_not) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, 160, 100);
-  // A vsync'd renderer presents whole frames; a software one where there is nothing better.
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
+  // The program's pointer is hidden until its mouse driver shows it.
+  SDL_ShowCursor(SDL_DISABLE);
+  if (!lay_out()) {
     why_not = std::string("cannot draw in a window: ") + SDL_GetError();
     return false;
   }
-  // After the renderer: making one may remake the window.
+  if (fullscreen_) X11FollowWithoutWindowManager(window_);
+  // Once the window has its surface, which may have made it anew.
   if (WatchX11DisplayLoss(window_)) {
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake_fd_ >= 0) x_fd_ = X11ConnectionFd(window_);
   }
-  // The program's pointer is hidden until its mouse driver shows it.
-  SDL_ShowCursor(SDL_DISABLE);
   present();
   return true;
 }
@@ -209,16 +215,14 @@ std::string SdlWindow::run(WindowControls& controls) {
     // often than any monitor shows.
     const std::int64_t now = WallNowNs();
     if ((frame_waiting_ || redraw_) && !closing_ && now >= next_present_ns) {
-      if (frame_waiting_ && controls.take_frame(incoming_)) {
-        upload();
-        redraw_ = true;
-      }
+      if (frame_waiting_ && controls.take_frame(incoming_)) upload();
       frame_waiting_ = false;
-      if (redraw_) {
+      if (lay_out_ && !lay_out()) std::cerr << settings_.title << ": cannot draw: " << SDL_GetError() << "\n";
+      if (!dirty_.empty()) {
         present();
-        redraw_ = false;
         next_present_ns = now + frame_ns;
       }
+      redraw_ = false;
     }
   }
 }
@@ -255,7 +259,19 @@ SdlWindow::Next SdlWindow::handle(const SDL_Event& event, WindowControls& contro
       NoteX11Event(event);
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) controls.set_fast_forward(false);
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          controls.set_fast_forward(false);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          lay_out_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          dirty_.assign(1, SDL_Rect{0, 0, surface_ ? surface_->w : 0, surface_ ? surface_->h : 0});
+          break;
+        default:
+          break;
+      }
       redraw_ = true;
       break;
     case SDL_KEYDOWN:
@@ -289,15 +305,9 @@ void SdlWindow::set_mouse(WindowControls& controls) {
   int x = 0;
   int y = 0;
   const Uint32 buttons = SDL_GetMouseState(&x, &y);
-  int window_width = 1;
-  int window_height = 1;
   int width = 1;
   int height = 1;
-  SDL_GetWindowSize(window_, &window_width, &window_height);
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
-  // Window coordinates to the renderer's pixels, which differ on a high-density screen.
-  x = x * width / std::max(window_width, 1);
-  y = y * height / std::max(window_height, 1);
+  SDL_GetWindowSize(window_, &width, &height);
   Machine::MouseInput input;
   input.picture_width = shown_.picture.width > 0 ? shown_.picture.width : kScreenWidth;
   input.picture_height = shown_.picture.height > 0 ? shown_.picture.height : kScreenHeight;
@@ -311,7 +321,7 @@ void SdlWindow::set_mouse(WindowControls& controls) {
   controls.set_mouse_input(input);
 }
 
-// Into the texture, only the rows that changed; all of them for a new size or palette.
+// Draws what changed: the rows that differ, or everything for a new size or palette.
 void SdlWindow::upload() {
   const ScreenPicture& next = incoming_.picture;
   const ScreenPicture& old = shown_.picture;
@@ -319,57 +329,76 @@ void SdlWindow::upload() {
     cursor_shown_ = incoming_.pointer_shown;
     SDL_ShowCursor(cursor_shown_ ? SDL_ENABLE : SDL_DISABLE);
   }
-  const bool new_size = !texture_ || next.width != old.width || next.height != old.height;
-  if (new_size) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, next.width,
-                                 next.height);
-    if (!texture_) {
-      std::cerr << settings_.title << ": cannot draw the picture: " << SDL_GetError() << "\n";
-      return;
-    }
-    // One nearest-neighbour step to the window: every pixel a sharp block.
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  }
-  if (new_size || next.palette != old.palette)
-    for (std::size_t i = 0; i < colours_.size(); ++i) colours_[i] = ScreenColour(next.palette[i]);
   const RowSpan rows = ChangedRows(old, next);
-  if (!rows.empty()) {
-    const auto width = static_cast<std::size_t>(next.width);
-    rows_.resize(static_cast<std::size_t>(rows.end - rows.first) * width);
-    const Byte* source = &next.pixels[static_cast<std::size_t>(rows.first) * width];
-    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i] = colours_[source[i]];
-    const SDL_Rect rect{0, rows.first, next.width, rows.end - rows.first};
-    SDL_UpdateTexture(texture_, &rect, rows_.data(), next.width * static_cast<int>(sizeof(Uint32)));
-  }
+  const bool new_size = next.width != old.width || next.height != old.height;
+  const bool new_palette = next.palette != old.palette;
   std::swap(shown_, incoming_);
+  if (new_size) {
+    lay_out_ = true;  // lays out and draws it all
+    return;
+  }
+  if (new_palette && canvas_)
+    for (std::size_t i = 0; i < colours_.size(); ++i) colours_[i] = CanvasColour(canvas_->format, shown_.picture.palette[i]);
+  if (!rows.empty() && !lay_out_) draw_rows(rows.first, rows.end);
 }
 
-// The picture, and black bars where it doesn't reach: every window pixel drawn once.
-void SdlWindow::present() {
-  int width = 0;
-  int height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  const PictureLayout layout =
-      texture_ ? FitPicture(width, height, shown_.picture.width, shown_.picture.height, settings_.aspect)
-               : PictureLayout{};
-  if (layout.width <= 0 || layout.height <= 0) {
-    SDL_RenderClear(renderer_);
-  } else {
-    // Left or top, then right or bottom; one pair is empty.
-    const SDL_Rect bars[] = {
-        {0, 0, layout.x, height},
-        {layout.x + layout.width, 0, width - layout.x - layout.width, height},
-        {0, 0, width, layout.y},
-        {0, layout.y + layout.height, width, height - layout.y - layout.height},
-    };
-    for (const SDL_Rect& bar : bars)
-      if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
-    const SDL_Rect picture{layout.x, layout.y, layout.width, layout.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
+// Takes the window's surface as it is now, lays the picture out in it, and draws all.
+bool SdlWindow::lay_out() {
+  lay_out_ = false;
+  if (canvas_ && canvas_ != surface_) SDL_FreeSurface(canvas_);
+  canvas_ = nullptr;
+  surface_ = SDL_GetWindowSurface(window_);
+  if (!surface_) return false;
+  canvas_ = surface_;
+  if (surface_->format->BytesPerPixel != sizeof(Uint32)) {
+    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, SDL_PIXELFORMAT_XRGB8888);
+    if (!canvas_) return false;
   }
-  SDL_RenderPresent(renderer_);
+  const ScreenPicture& picture = shown_.picture;
+  for (std::size_t i = 0; i < colours_.size(); ++i) colours_[i] = CanvasColour(canvas_->format, picture.palette[i]);
+  SDL_FillRect(canvas_, nullptr, SDL_MapRGB(canvas_->format, 0, 0, 0));
+  dirty_.assign(1, SDL_Rect{0, 0, canvas_->w, canvas_->h});
+  layout_ = picture.width > 0 ? FitPicture(canvas_->w, canvas_->h, picture.width, picture.height, settings_.aspect)
+                              : PictureLayout{};
+  if (layout_.width <= 0 || layout_.height <= 0) return true;
+  source_x_.resize(static_cast<std::size_t>(layout_.width));
+  for (int x = 0; x < layout_.width; ++x)
+    source_x_[static_cast<std::size_t>(x)] = x * picture.width / layout_.width;
+  row_.resize(static_cast<std::size_t>(layout_.width));
+  draw_rows(0, picture.height);
+  dirty_.assign(1, SDL_Rect{0, 0, canvas_->w, canvas_->h});
+  return true;
+}
+
+// Screen rows [first, end) into the canvas, each pixel a sharp block (nearest neighbour),
+// and their rectangle into the part to present.
+void SdlWindow::draw_rows(int first, int end) {
+  const ScreenPicture& picture = shown_.picture;
+  if (layout_.width <= 0 || layout_.height <= 0 || !canvas_) return;
+  // The picture rows whose screen row (y * height / layout height) falls in [first, end).
+  const int top = (first * layout_.height + picture.height - 1) / picture.height;
+  const int bottom = (end * layout_.height + picture.height - 1) / picture.height;
+  const auto width = static_cast<std::size_t>(picture.width);
+  int built = -1;
+  for (int y = top; y < bottom; ++y) {
+    const int source = y * picture.height / layout_.height;
+    if (source != built) {
+      const Byte* pixels = &picture.pixels[static_cast<std::size_t>(source) * width];
+      for (std::size_t x = 0; x < row_.size(); ++x) row_[x] = colours_[pixels[source_x_[x]]];
+      built = source;
+    }
+    auto* line = static_cast<Byte*>(canvas_->pixels) + static_cast<std::ptrdiff_t>(layout_.y + y) * canvas_->pitch;
+    std::memcpy(reinterpret_cast<Uint32*>(line) + layout_.x, row_.data(), row_.size() * sizeof(Uint32));
+  }
+  if (bottom > top) dirty_.push_back(SDL_Rect{layout_.x, layout_.y + top, layout_.width, bottom - top});
+}
+
+// Sends what was drawn to the display.
+void SdlWindow::present() {
+  if (canvas_ != surface_)
+    for (SDL_Rect rect : dirty_) SDL_BlitSurface(canvas_, &rect, surface_, &rect);
+  if (SDL_UpdateWindowSurfaceRects(window_, dirty_.data(), static_cast<int>(dirty_.size())) != 0) lay_out_ = true;
+  dirty_.clear();
 }
 
 void SdlWindow::set_fullscreen(bool on) {
@@ -382,6 +411,8 @@ void SdlWindow::set_fullscreen(bool on) {
   // Without a window manager nobody gives the window its size back: ask for it, so that
   // the picture is laid out for the window again instead of staying at fullscreen scale.
   if (!on) SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
+  X11FollowWithoutWindowManager(window_);
+  lay_out_ = true;
   redraw_ = true;
 }
 

@@ -64,6 +64,17 @@ class Host {
   virtual void on_graphics_close(Machine&) {}
 };
 
+// Follows what the program asks of the PC, for a programmer's trace: every interrupt call,
+// every port access and every key taken from the BIOS buffer, at its machine time.
+class MachineTrace {
+ public:
+  virtual ~MachineTrace() = default;
+  // `in` as the call went in, `out` as it came back; `time_ns` when it was made.
+  virtual void on_interrupt(Byte number, const Registers& in, const Registers& out, std::uint64_t time_ns) = 0;
+  virtual void on_port(bool write, Word port, Byte value, std::uint64_t time_ns) = 0;
+  virtual void on_key(KeyStroke key, std::uint64_t time_ns) = 0;
+};
+
 enum class Adapter { Vga, Ega, None };
 
 struct MachineConfig {
@@ -112,9 +123,17 @@ class Machine {
     return video_memory_.data();
   }
   const Byte* video_window() const { return video_memory_.data(); }
-  // A byte of the PC's address space: the A000h window, the text buffer at B800h, the
-  // BIOS data area at 0040h and the BIOS ROM at F000h.
+  // The program's data area: 64 KiB of conventional memory at segment 2000h, where a
+  // program keeps the tables that BIOS services read and fill through ES:DX.
+  static constexpr Word kDataSegment = 0x2000;
+  static constexpr std::size_t kDataAreaBytes = 65536;
+  Byte* data_area() { return data_area_.data(); }
+  // A byte of the PC's address space by segment:offset (linear = segment * 16 + offset):
+  // the data area, the A000h window, the text buffer at B800h, the BIOS data area at
+  // 0040h (the host-fed shift flags at 0040:0017) and the model byte at F000:FFFE. The
+  // rest of the address space reads FFh. Writes reach the data area and the two windows.
   Byte peek(Word segment, Word offset) const;
+  void poke(Word segment, Word offset, Byte value);
 
   // --- video BIOS (interrupt 10h) and the adapter's state
   Byte video_mode() const { return video_mode_; }
@@ -155,8 +174,21 @@ class Machine {
   // Runs a software interrupt with the registers of `regs` and writes them back.
   void interrupt(Byte number, Registers& regs);
   void record_interrupts(bool on) { recording_interrupts_ = on; }
+  void set_trace(MachineTrace* trace) { trace_ = trace; }
   const std::vector<InterruptCall>& interrupt_log() const { return interrupt_log_; }
   void clear_interrupt_log() { interrupt_log_.clear(); }
+
+  // --- I/O ports (ports.cpp): the DAC at 3C6h-3C9h, the input status at 3DAh and the
+  // keyboard controller's data at 60h. Each access costs the pace's port_io_ns; any other
+  // port reads FFh and ignores writes, as an empty ISA bus does.
+  Byte in_port(Word port);
+  void out_port(Word port, Byte value);
+  // A word access is two byte accesses, the low byte at `port` and the high at port + 1,
+  // as the 8-bit card's bus splits it: OUT 3C8h with AX sets the index and writes red.
+  Word in_port_word(Word port);
+  void out_port_word(Word port, Word value);
+  // What 3DAh reads at the current machine time (bit 3 retrace, bit 0 blanking), free.
+  Byte input_status() const;
 
   // --- clock
   std::uint64_t now_ns() const { return now_ns_; }
@@ -213,6 +245,9 @@ class Machine {
   bool key_waiting();  // a poll: costs time
   Byte next_key();     // waits for a key
   int key_waits() const { return key_waits_; }
+  // The last scan code the keyboard sent (make, or break with bit 7), as port 60h latches
+  // it; the hosts' key events and every pressed key set it.
+  Byte last_scan_code() const { return last_scan_code_; }
   std::uint64_t key_polls() const { return key_polls_; }  // polls charged so far
   // The program is in a key wait: it has polled an empty keyboard long enough, and done
   // nothing else since.
@@ -230,9 +265,12 @@ class Machine {
   // Output that cannot work from the start (a closed standard output): every write fails.
   void set_console_broken(std::string reason) { console_error_ = std::move(reason); }
 
-  // --- mouse driver (interrupt 33h)
-  // The pointer shows while the driver's cursor level is 0; each hide lowers it.
+  // --- mouse driver (interrupt 33h, mouse_driver.cpp)
+  // The pointer shows while the driver's cursor level is 0; each hide lowers it, down to
+  // kMouseLowestLevel, the driver's 16-bit bound.
+  static constexpr int kMouseLowestLevel = -32768;
   bool mouse_pointer_shown() const { return config_.mouse_driver && mouse_cursor_level_ >= 0; }
+  int mouse_cursor_level() const { return mouse_cursor_level_; }
 
   // --- input that the hosts feed: the pointer and the keyboard's live state
   // The host's pointer over the displayed picture, in that picture's pixels (x across
@@ -249,7 +287,10 @@ class Machine {
   const MouseInput& mouse_input() const { return mouse_input_; }
   // Keys held down now, by scan code, and the BIOS shift flags (the byte at 0040:0017:
   // bit 0 right shift, 1 left shift, 2 ctrl, 3 alt, 4 scroll lock, 5 num lock, 6 caps lock).
-  void set_key_held(Byte scan, bool held) { keys_held_[scan & 0x7Fu] = held; }
+  void set_key_held(Byte scan, bool held) {
+    keys_held_[scan & 0x7Fu] = held;
+    last_scan_code_ = static_cast<Byte>((scan & 0x7Fu) | (held ? 0u : 0x80u));
+  }
   bool key_held(Byte scan) const { return keys_held_[scan & 0x7Fu]; }
   void set_shift_flags(Byte flags) { shift_flags_ = flags; }
   Byte shift_flags() const { return shift_flags_; }
@@ -273,6 +314,7 @@ class Machine {
   bool host_wants_retraces() const { return host_ && host_->wants_retraces(); }
   void poll_until_next_event();
   void check_ctrl_break();
+  void dispatch_interrupt(Byte number, Registers& regs);
   void video_bios(Registers& regs);
   void set_video_mode(Byte al);
   void enter_mode(Byte mode, bool clear);
@@ -312,15 +354,34 @@ class Machine {
   void scroll_13h(Byte top, Byte left, Byte bottom, Byte right, Byte lines, Byte fill, bool up);
   void teletype(Byte character, Byte colour_13h);
   void console_to_screen(std::string_view text);
+  void dac_bios(Registers& regs);
+  void keyboard_bios(Registers& regs);
   void mouse_driver(Registers& regs);
+  void update_mouse_position();
   void reset_poll_streak() { poll_streak_ = 0; }
+  bool poll_keyboard();
+  KeyStroke take_key();
+  Byte read_port(Word port);
+  void write_dac_data(Byte value);
+  Byte read_dac_data();
 
   MachineConfig config_;
   Host* host_ = nullptr;
 
   std::array<Byte, kVideoWindowBytes> video_memory_{};
+  std::array<Byte, kDataAreaBytes> data_area_{};
   std::uint64_t screen_changes_ = 0;
   Palette palette_{};
+  // The DAC's port interface: one address for both directions, the component (0 red,
+  // 1 green, 2 blue) the next data access takes, and the colour being written.
+  struct DacPorts {
+    Byte address = 0;
+    Byte component = 0;
+    bool read_mode = false;  // 3C7h was written last: the state register reads 3
+    std::array<Byte, 3> written{};
+    Byte mask = 0xFF;
+  };
+  DacPorts dac_;
   Byte video_mode_ = kModeText;
   std::array<Byte, kTextMemoryBytes> text_memory_{};
   CharacterGenerator character_generator_{};
@@ -330,6 +391,7 @@ class Machine {
 
   bool recording_interrupts_ = false;
   std::vector<InterruptCall> interrupt_log_;
+  MachineTrace* trace_ = nullptr;
 
   std::uint64_t now_ns_ = 0;
   std::uint64_t next_event_ns_ = 0;
@@ -345,6 +407,8 @@ class Machine {
   bool ctrl_break_ = false;
   int poll_streak_ = 0;  // empty polls in a row with nothing else between, up to a wait's
   int key_waits_ = 0;
+  Byte last_scan_code_ = 0;
+  bool acted_since_poll_ = false;  // a port access or a non-keyboard service since the last poll
   std::uint64_t key_polls_ = 0;
 
   std::uint64_t random_state_ = 0;
@@ -353,6 +417,18 @@ class Machine {
   std::string console_error_;
 
   int mouse_cursor_level_ = -1;  // the pointer is hidden after a reset
+  // The driver's pointer in its virtual screen of 640x200, and its limits.
+  // Held as the driver's signed 16-bit numbers. The virtual screen is 640 wide, and as
+  // high as the mode at the last reset has lines (200, or 350 and 480 in modes 10h, 12h).
+  struct MouseState {
+    int height = 200;
+    int x = 320;
+    int y = 100;
+    int min_x = 0, max_x = 639;
+    int min_y = 0, max_y = 199;
+  };
+  MouseState mouse_;
+  MouseInput mouse_seen_;  // the host's input when the driver last followed it
   MouseInput mouse_input_;
   std::array<bool, 128> keys_held_{};
   Byte shift_flags_ = 0;

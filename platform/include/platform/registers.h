@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// Bits of the flags register that the BIOS services report through.
+inline constexpr Word kCarryFlag = 0x0001;
+inline constexpr Word kZeroFlag = 0x0040;
+
 struct Registers {
   Word ax = 0;
   Word bx = 0;

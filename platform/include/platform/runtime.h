@@ -49,8 +49,20 @@ inline bool ChargeVideoWritesAhead(std::uint64_t count) { return CurrentMachine(
 /// How many direct writes fit before the clock's next event: that many may go in any order.
 inline std::uint64_t VideoWritesBeforeEvent() { return CurrentMachine().video_writes_before_event(); }
 
-/// A byte of memory by segment and offset (the BIOS model byte is at F000:FFFE).
+/// A byte of memory by segment and offset (the BIOS model byte is at F000:FFFE, the
+/// program's data area at Machine::kDataSegment).
 Byte PeekByte(Word segment, Word offset);
+/// Writes a byte of memory by segment and offset.
+void PokeByte(Word segment, Word offset, Byte value);
+
+/// Reads a byte from one of the PC's I/O ports.
+Byte InPort(Word port);
+/// Writes a byte to an I/O port.
+void OutPort(Word port, Byte value);
+/// Reads a word from an I/O port, as two byte reads, low byte first.
+Word InPortWord(Word port);
+/// Writes a word to an I/O port, as two byte writes, low byte first.
+void OutPortWord(Word port, Word value);
 
 /// Start-up of the run-time services apart from the keyboard and console.
 void StartRunTime();

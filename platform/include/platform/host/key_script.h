@@ -22,9 +22,25 @@ struct ScriptedKey {
   friend bool operator==(const ScriptedKey&, const ScriptedKey&) = default;
 };
 
+// The mouse at a machine time: the pointer goes to (x, y) of the 320x200 picture and the
+// left button goes down, up, or stays as it is.
+struct ScriptedMouse {
+  enum class Button { Keep, Down, Up };
+  std::uint64_t at_ns = 0;
+  int x = 0;
+  int y = 0;
+  Button left = Button::Keep;
+  friend bool operator==(const ScriptedMouse&, const ScriptedMouse&) = default;
+};
+
+// How long a scripted click holds the button: seven frames, long enough for a program
+// that reads the mouse once a frame.
+inline constexpr std::uint64_t kClickHoldNs = 100'000'000;
+
 struct KeyScript {
   std::vector<ScriptedKey> keys;
   bool auto_keys = false;  // press a key at every wait, after kAutoKeyDelayNs
+  std::vector<ScriptedMouse> mouse;  // in the order given
   friend bool operator==(const KeyScript&, const KeyScript&) = default;
 };
 
@@ -38,6 +54,10 @@ inline constexpr std::size_t kMaxScriptedKeys = 100'000;
 //   KEY*N        N such presses, one per wait
 //   KEY@TIME     pressed at machine time TIME ("1500ms", "2s", "0.5s")
 //   auto         a Space at every wait that no other key serves, a second after it began
+//   move@TIME:X,Y     the mouse pointer to pixel (X, Y) at TIME
+//   click@TIME:X,Y    there, the left button pressed at TIME and let go kClickHoldNs later
+//   press@TIME:X,Y    there, the left button pressed (held until a release)
+//   release@TIME:X,Y  there, the left button let go
 // KEY is a letter, a digit, or a name: Enter, Esc, Space, Tab, Backspace, F1-F12, Up, Down,
 // Left, Right, Home, End, PgUp, PgDn, Ins, Del, Ctrl-Break. Names ignore case. A script of
 // more than kMaxScriptedKeys presses is refused.
@@ -65,8 +85,8 @@ class KeyFeed {
   // Presses `key` now: Ctrl-Break, or the key's word (dropped when the buffer is full). A
   // key from elsewhere (the user's keyboard) goes through here too, as it answers the wait.
   void press(Machine& machine, const ScriptedKey& key);
-  // Nothing more will ever be pressed: no keys left and no auto.
-  bool exhausted() const { return at_wait_.empty() && timed_.empty() && !auto_keys_; }
+  // Nothing more will ever be pressed: no keys or mouse events left and no auto.
+  bool exhausted() const { return at_wait_.empty() && timed_.empty() && mouse_.empty() && !auto_keys_; }
 
  private:
   struct AutoKey {
@@ -76,6 +96,7 @@ class KeyFeed {
 
   std::deque<ScriptedKey> at_wait_;  // in order
   std::vector<ScriptedKey> timed_;   // earliest last
+  std::vector<ScriptedMouse> mouse_;  // earliest last
   bool auto_keys_ = false;
   std::optional<AutoKey> auto_key_;  // dropped when any key is pressed before it
 };

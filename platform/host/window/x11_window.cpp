@@ -1,8 +1,9 @@
 // Apart from the rest of the window: the X headers define macros (None, Status) that clash
 // with the project's names.
-#include "x11_display_loss.h"
+#include "x11_window.h"
 
 #include <atomic>
+#include <string>
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -49,6 +50,27 @@ int X11ConnectionFd(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
   return ConnectionNumber(info.info.x11.display);
+}
+
+void X11FollowWithoutWindowManager(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  // A window manager owns the selection WM_Sn of its screen.
+  const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
+  if (XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != 0) return;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &width, &height);
+  XWindowAttributes now;
+  if (!XGetWindowAttributes(display, info.info.x11.window, &now)) return;
+  if (now.x == x && now.y == y && now.width == width && now.height == height) return;
+  XMoveResizeWindow(display, info.info.x11.window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(display);
 }
 
 bool X11DisplayLost() { return display_lost.load(); }

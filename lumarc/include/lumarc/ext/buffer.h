@@ -1,0 +1,51 @@
+/// @file
+/// Lumarc's extension for new programs: an off-screen picture of the screen's size, drawn
+/// into freely and copied to video memory in one go, the whole or a rectangle.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "lumarc/ext/palette.h"
+#include "lumarc/pixels.h"
+
+namespace lumarc {
+
+/// A picture of the screen's size, row by row from the top left, a palette index a pixel.
+struct Buffer {
+  static constexpr int kWidth = 320;   ///< pixels in a row
+  static constexpr int kHeight = 200;  ///< rows
+  std::array<Byte, kWidth * kHeight> pixels{};  ///< the rows one after the other
+
+  /// Pixel (x, y); the caller keeps x below 320 and y below 200.
+  Byte& at(int x, int y) { return pixels[static_cast<std::size_t>(y * kWidth + x)]; }
+  /// Pixel (x, y) of a picture that is only read.
+  const Byte& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * kWidth + x)]; }
+};
+
+/// Sets every pixel of the buffer to `colour`.
+void ClearBuffer(Buffer& buffer, Byte colour);
+
+/// Copies the buffer to the screen, on the pixel path that UseBios picks: straight into
+/// video memory, or every pixel through the BIOS.
+void BlitBuffer(const Buffer& buffer);
+/// Copies the rectangle of w x h pixels at (x, y) to the same place on the screen, on the
+/// same paths. Unlike the library's own operations it clips: only what lies on the screen.
+void BlitRect(const Buffer& buffer, Word x, Word y, Word w, Word h);
+
+/// What LoadGif found: `ok`, or the reason it is not.
+struct GifLoad {
+  bool ok = false;    ///< the file was read
+  std::string error;  ///< why not, when not
+  int width = 0;      ///< the logical screen's width of the file
+  int height = 0;     ///< and its height
+};
+
+/// Reads a GIF file of at most 320x200 into `buffer` (its first image at its place on the
+/// logical screen, the rest in the background colour) and its colours, made 6-bit, into
+/// `palette` (entries past its colour table black). Fails, leaving both as they were, for
+/// a file that is missing or unreadable, not a GIF, damaged, larger than 320x200, or
+/// without a colour table.
+GifLoad LoadGif(const std::string& path, Buffer& buffer, Palette& palette);
+
+}  // namespace lumarc

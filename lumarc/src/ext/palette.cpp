@@ -1,0 +1,90 @@
+#include "lumarc/ext/palette.h"
+
+#include "platform/runtime.h"
+
+namespace lumarc {
+
+namespace {
+
+constexpr Word kDacReadIndex = 0x3C7;
+constexpr Word kDacWriteIndex = 0x3C8;
+constexpr Word kDacData = 0x3C9;
+constexpr Word kInputStatus = 0x3DA;
+constexpr Byte kRetraceBit = 0x08;
+
+platform::Registers PaletteRegs;
+
+}  // namespace
+
+void SetColour(Byte index, Byte r, Byte g, Byte b) {
+  platform::OutPort(kDacWriteIndex, index);
+  platform::OutPort(kDacData, r);
+  platform::OutPort(kDacData, g);
+  platform::OutPort(kDacData, b);
+}
+
+void GetColour(Byte index, Byte& r, Byte& g, Byte& b) {
+  platform::OutPort(kDacReadIndex, index);
+  r = platform::InPort(kDacData);
+  g = platform::InPort(kDacData);
+  b = platform::InPort(kDacData);
+}
+
+void SetColours(Byte first, Word count, const Rgb6* colours) {
+  const Word segment = platform::Machine::kDataSegment;
+  for (Word i = 0; i < count; ++i) {
+    platform::PokeByte(segment, static_cast<Word>(3 * i), colours[i].r);
+    platform::PokeByte(segment, static_cast<Word>(3 * i + 1), colours[i].g);
+    platform::PokeByte(segment, static_cast<Word>(3 * i + 2), colours[i].b);
+  }
+  PaletteRegs.ax = 0x1012;
+  PaletteRegs.bx = first;
+  PaletteRegs.cx = count;
+  PaletteRegs.es = segment;
+  PaletteRegs.dx = 0;
+  platform::Intr(0x10, PaletteRegs);
+}
+
+void GetColours(Byte first, Word count, Rgb6* colours) {
+  const Word segment = platform::Machine::kDataSegment;
+  PaletteRegs.ax = 0x1017;
+  PaletteRegs.bx = first;
+  PaletteRegs.cx = count;
+  PaletteRegs.es = segment;
+  PaletteRegs.dx = 0;
+  platform::Intr(0x10, PaletteRegs);
+  for (Word i = 0; i < count; ++i) {
+    colours[i] = Rgb6{platform::PeekByte(segment, static_cast<Word>(3 * i)),
+                      platform::PeekByte(segment, static_cast<Word>(3 * i + 1)),
+                      platform::PeekByte(segment, static_cast<Word>(3 * i + 2))};
+  }
+}
+
+void WaitRetrace() {
+  // Out of a retrace that is under way first, so that each call waits for a new one.
+  while (platform::InPort(kInputStatus) & kRetraceBit) {
+  }
+  while (!(platform::InPort(kInputStatus) & kRetraceBit)) {
+  }
+}
+
+void FadePalette(Byte r, Byte g, Byte b, Word retraces) {
+  Palette start;
+  GetColours(0, 256, start.data());
+  const Rgb6 target{static_cast<Byte>(r & 0x3Fu), static_cast<Byte>(g & 0x3Fu), static_cast<Byte>(b & 0x3Fu)};
+  const int steps = retraces == 0 ? 1 : retraces;
+  auto between = [](Byte from, Byte to, int step, int of) {
+    return static_cast<Byte>(from + (to - from) * step / of);
+  };
+  Palette now;
+  for (int step = 1; step <= steps; ++step) {
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      now[i] = Rgb6{between(start[i].r, target.r, step, steps), between(start[i].g, target.g, step, steps),
+                    between(start[i].b, target.b, step, steps)};
+    }
+    if (retraces != 0) WaitRetrace();
+    SetColours(0, 256, now.data());
+  }
+}
+
+}  // namespace lumarc

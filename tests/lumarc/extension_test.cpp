@@ -1,0 +1,306 @@
+// Lumarc's extension: the palette and retrace through the DAC's ports and the BIOS, the
+// live keyboard and the mouse, buffers blitted on both pixel paths, and the GIF loader.
+#include <gif_lib.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lumarc/ext/extension.h"
+#include "lumarc_fixture.h"
+
+namespace {
+
+using lumarc::Buffer;
+using lumarc_test::Image;
+using lumarc_test::LumarcTest;
+using platform::Byte;
+using platform::Rgb6;
+using platform::Word;
+using testing_support::TestMachine;
+
+// --- palette and retrace
+
+TEST(ExtensionPalette, OneEntryGoesThroughTheDacPorts) {
+  TestMachine pc;
+  lumarc::SetColour(200, 1, 2, 0x7F);
+  EXPECT_EQ(pc->palette()[200], (Rgb6{1, 2, 63}));
+  EXPECT_EQ(pc->now_ns(), 4 * pc->config().pace.port_io_ns);  // the index and three values
+  Byte r = 0, g = 0, b = 0;
+  lumarc::GetColour(200, r, g, b);
+  EXPECT_EQ((Rgb6{r, g, b}), (Rgb6{1, 2, 63}));
+  lumarc::GetColour(1, r, g, b);
+  EXPECT_EQ((Rgb6{r, g, b}), platform::kDefaultPalette[1]);
+}
+
+TEST(ExtensionPalette, BlocksAreOneBiosCallEachAndWrapAfterEntry255) {
+  TestMachine pc;
+  pc->record_interrupts(true);
+  std::vector<Rgb6> colours;
+  for (Byte i = 0; i < 10; ++i) colours.push_back(Rgb6{i, static_cast<Byte>(i + 10), static_cast<Byte>(i + 20)});
+  lumarc::SetColours(250, 10, colours.data());
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(pc->palette()[(250 + i) % 256], colours[i]) << i;
+  std::vector<Rgb6> back(10);
+  lumarc::GetColours(250, 10, back.data());
+  EXPECT_EQ(back, colours);
+  ASSERT_EQ(pc->interrupt_log().size(), 2u);
+  EXPECT_EQ(pc->interrupt_log()[0].in.ax, 0x1012);
+  EXPECT_EQ(pc->interrupt_log()[1].in.ax, 0x1017);
+}
+
+TEST(ExtensionPalette, WaitRetraceReturnsAtTheStartOfEachNextRetrace) {
+  TestMachine pc;
+  for (std::uint64_t k = 1; k <= 3; ++k) {
+    lumarc::WaitRetrace();  // the machine starts in retrace 0: the first wait is for retrace 1
+    EXPECT_EQ(pc->retraces(), k);
+    EXPECT_LE(pc->now_ns() - platform::RetraceTimeNs(k), pc->config().pace.port_io_ns);
+  }
+  pc->advance_ns(100'000);  // inside retrace 3: the wait is for the next one
+  lumarc::WaitRetrace();
+  EXPECT_EQ(pc->retraces(), 4u);
+}
+
+// Keeps entry 15 and entry 1 as each retrace shows them.
+struct PaletteWatch : platform::Host {
+  std::vector<Rgb6> white, blue;
+  void on_retrace(platform::Machine& machine) override {
+    white.push_back(machine.palette()[15]);
+    blue.push_back(machine.palette()[1]);
+  }
+};
+
+TEST(ExtensionPalette, FadeTakesOneStepAtEachRetraceAndEndsOnTheColour) {
+  TestMachine pc;
+  lumarc::SetMode13();  // the default palette of mode 13h
+  PaletteWatch watch;
+  pc->attach_host(&watch);
+  lumarc::FadePalette(0, 0, 0, 4);
+  pc->attach_host(nullptr);
+  // Steps k/4 of the way from (63,63,63) and (0,0,42), each set just after retrace k and
+  // so shown at retrace k + 1; retrace 1 still shows the start.
+  const std::vector<Rgb6> white = {{63, 63, 63}, {48, 48, 48}, {32, 32, 32}, {16, 16, 16}};
+  const std::vector<Rgb6> blue = {{0, 0, 42}, {0, 0, 32}, {0, 0, 21}, {0, 0, 11}};
+  EXPECT_EQ(watch.white, white);
+  EXPECT_EQ(watch.blue, blue);
+  for (const Rgb6& entry : pc->palette()) EXPECT_EQ(entry, (Rgb6{0, 0, 0}));
+
+  lumarc::FadePalette(10, 20, 30, 0);  // at once: no retrace waited for
+  EXPECT_EQ(pc->retraces(), 4u);
+  for (const Rgb6& entry : pc->palette()) EXPECT_EQ(entry, (Rgb6{10, 20, 30}));
+}
+
+// --- input
+
+TEST(ExtensionInput, KeyHeldFollowsTheMakeAndBreakCodes) {
+  TestMachine pc;
+  EXPECT_FALSE(lumarc::KeyHeld(0x48));
+  pc->set_key_held(0x48, true);  // Up goes down
+  EXPECT_TRUE(lumarc::KeyHeld(0x48));
+  pc->set_key_held(0x4D, true);  // then Right: Up is still held
+  EXPECT_TRUE(lumarc::KeyHeld(0x4D));
+  EXPECT_TRUE(lumarc::KeyHeld(0x48));
+  pc->set_key_held(0x48, false);
+  EXPECT_FALSE(lumarc::KeyHeld(0x48));
+  EXPECT_TRUE(lumarc::KeyHeld(0x4D));
+  pc->press_key({'a', 0x1E});  // a typed key: pressed and let go
+  EXPECT_FALSE(lumarc::KeyHeld(0x1E));
+}
+
+TEST(ExtensionInput, MouseInScreenPixels) {
+  platform::MachineConfig config;
+  config.mouse_driver = true;
+  TestMachine pc(config);
+  EXPECT_EQ(lumarc::MouseReset(), 2);
+  platform::Machine::MouseInput input;
+  input.x = 123;
+  input.y = 45;
+  input.buttons = 2;
+  pc->set_mouse_input(input);
+  Word x = 0, y = 0, buttons = 0;
+  lumarc::ReadMouse(x, y, buttons);
+  EXPECT_EQ(x, 123);
+  EXPECT_EQ(y, 45);
+  EXPECT_EQ(buttons, 2);
+  lumarc::ShowMouse();
+  EXPECT_TRUE(pc->mouse_pointer_shown());
+  lumarc::HideMouse();
+  EXPECT_FALSE(pc->mouse_pointer_shown());
+
+  TestMachine without;
+  EXPECT_EQ(lumarc::MouseReset(), 0);
+}
+
+// --- buffers, on both pixel paths
+
+class ExtensionBlit : public LumarcTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  ExtensionBlit() {
+    lumarc::UseBios = GetParam() ? 1 : 0;
+    for (int y = 0; y < Buffer::kHeight; ++y)
+      for (int x = 0; x < Buffer::kWidth; ++x) buffer_.at(x, y) = static_cast<Byte>(x * 3 + y * 7 + 1);
+    FillWindow(0xEE);
+  }
+  ~ExtensionBlit() override { lumarc::UseBios = 0; }
+
+  // The window with the buffer's pixels in x1..x2 by y1..y2 over the 0xEE background.
+  Image Expected(int x1, int y1, int x2, int y2) const {
+    Image image;
+    image.fill(0xEE);
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) image[static_cast<std::size_t>(y * 320 + x)] = buffer_.at(x, y);
+    return image;
+  }
+  // How the pixels went: 64000-fold through the BIOS, or as direct writes.
+  void ExpectPath(std::uint64_t pixels) {
+    if (GetParam()) {
+      EXPECT_EQ(Plots().size(), pixels);
+      EXPECT_EQ(DirectWrites(), 0u);
+    } else {
+      EXPECT_EQ(InterruptCount(), 0u);
+      EXPECT_EQ(DirectWrites(), pixels);
+    }
+  }
+
+  Buffer buffer_;
+};
+
+TEST_P(ExtensionBlit, TheWholeBufferFillsTheScreenAndLeavesTheHiddenBytes) {
+  lumarc::BlitBuffer(buffer_);
+  EXPECT_TRUE(WindowIs(Expected(0, 0, 319, 199)));
+  ExpectPath(64000);
+}
+
+TEST_P(ExtensionBlit, ARectangleGoesToItsPlaceAndIsClippedToTheScreen) {
+  struct Case {
+    Word x, y, w, h;
+    int x1, y1, x2, y2;  // what the screen takes; x2 < x1 for nothing
+  };
+  const Case cases[] = {
+      {10, 20, 30, 5, 10, 20, 39, 24},
+      {300, 190, 50, 50, 300, 190, 319, 199},
+      {0, 0, 1, 1, 0, 0, 0, 0},
+      {320, 0, 10, 10, 1, 0, 0, 0},
+      {5, 5, 0, 10, 1, 0, 0, 0},
+      {65535, 65535, 65535, 65535, 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    FillWindow(0xEE);
+    Restart();
+    lumarc::BlitRect(buffer_, c.x, c.y, c.w, c.h);
+    EXPECT_TRUE(WindowIs(Expected(c.x1, c.y1, c.x2, c.y2))) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    const int count = c.x2 < c.x1 ? 0 : (c.x2 - c.x1 + 1) * (c.y2 - c.y1 + 1);
+    ExpectPath(static_cast<std::uint64_t>(count));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, ExtensionBlit, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& path) { return path.param ? "Bios" : "Direct"; });
+
+// --- GIF files
+
+class GifFiles : public ::testing::Test {
+ protected:
+  GifFiles() : dir_(std::filesystem::path(::testing::TempDir()) / ("gif_loader_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir_);
+  }
+  ~GifFiles() override { std::filesystem::remove_all(dir_); }
+
+  // A GIF of the given screen with one image at (left, top), pixel i of it colour i mod
+  // `colours`; colours c of the table are (4c + 3, 2c, 255 - c).
+  std::string Write(const char* name, int width, int height, int colours, int left = 0, int top = 0,
+                    int image_width = -1, int image_height = -1) {
+    if (image_width < 0) image_width = width;
+    if (image_height < 0) image_height = height;
+    const std::string path = (dir_ / name).string();
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    EXPECT_NE(gif, nullptr);
+    std::vector<GifColorType> table;
+    for (int c = 0; c < colours; ++c)
+      table.push_back(GifColorType{static_cast<GifByteType>(4 * c + 3), static_cast<GifByteType>(2 * c),
+                                   static_cast<GifByteType>(255 - c)});
+    ColorMapObject* map = GifMakeMapObject(colours, table.data());
+    EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 8, 0, map), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(gif, left, top, image_width, image_height, false, nullptr), GIF_OK);
+    for (int y = 0; y < image_height; ++y) {
+      std::vector<GifPixelType> line;
+      for (int x = 0; x < image_width; ++x)
+        line.push_back(static_cast<GifPixelType>((y * image_width + x) % colours));
+      EXPECT_EQ(EGifPutLine(gif, line.data(), image_width), GIF_OK);
+    }
+    EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+    GifFreeMapObject(map);
+    return path;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(GifFiles, AnImageAndItsColoursAreLoaded) {
+  TestMachine pc;
+  Buffer buffer;
+  ClearBuffer(buffer, 99);
+  platform::Palette palette;
+  palette.fill(Rgb6{1, 1, 1});
+  const std::string path = Write("small.gif", 40, 30, 256, 5, 6, 20, 10);
+  lumarc::GifLoad load = lumarc::LoadGif(path, buffer, palette);
+  ASSERT_TRUE(load.ok) << load.error;
+  EXPECT_EQ(load.width, 40);
+  EXPECT_EQ(load.height, 30);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const bool inside = x >= 5 && x < 25 && y >= 6 && y < 16;
+      const Byte want = inside ? static_cast<Byte>(((y - 6) * 20 + (x - 5)) % 256) : Byte{0};
+      ASSERT_EQ(buffer.at(x, y), want) << x << "," << y;
+    }
+  }
+  for (int c = 0; c < 256; ++c)
+    EXPECT_EQ(palette[static_cast<std::size_t>(c)],
+              (Rgb6{static_cast<Byte>((4 * c + 3) % 256 >> 2), static_cast<Byte>((2 * c) % 256 >> 2),
+                    static_cast<Byte>((255 - c) >> 2)}))
+        << c;
+
+  // A table of 16 colours: the entries after it are black. The full screen size is fine.
+  lumarc::GifLoad full = lumarc::LoadGif(Write("full.gif", 320, 200, 16), buffer, palette);
+  ASSERT_TRUE(full.ok) << full.error;
+  EXPECT_EQ(palette[15], (Rgb6{15, 7, 60}));
+  EXPECT_EQ(palette[16], (Rgb6{0, 0, 0}));
+  EXPECT_EQ(buffer.at(319, 199), (199 * 320 + 319) % 16);
+}
+
+TEST_F(GifFiles, ErrorsSayWhatIsWrongAndLeaveTheBufferAndPalette) {
+  std::ofstream(dir_ / "text.gif") << "this is no picture\n";
+  // A 1x1 GIF with neither a global nor a local colour table, which giflib will not write:
+  // header, screen, image, the LZW codes clear, 0, end, and the trailer.
+  const unsigned char plain[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0,
+                                 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+  std::ofstream(dir_ / "plain.gif", std::ios::binary).write(reinterpret_cast<const char*>(plain), sizeof plain);
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {(dir_ / "missing.gif").string(), "No such file or directory"},
+      {(dir_ / "text.gif").string(), "is not a GIF file"},
+      {Write("wide.gif", 321, 200, 256), "is 321x200, larger than the 320x200 screen"},
+      {Write("tall.gif", 320, 201, 256), "is 320x201, larger than the 320x200 screen"},
+      {(dir_ / "plain.gif").string(), "has no colour table"},
+  };
+  for (const Case& c : cases) {
+    Buffer buffer;
+    ClearBuffer(buffer, 7);
+    platform::Palette palette = platform::kDefaultPalette;
+    lumarc::GifLoad load = lumarc::LoadGif(c.path, buffer, palette);
+    EXPECT_FALSE(load.ok) << c.path;
+    EXPECT_NE(load.error.find(c.message), std::string::npos) << load.error;
+    EXPECT_EQ(buffer.at(0, 0), 7);
+    EXPECT_EQ(palette, platform::kDefaultPalette);
+  }
+}
+
+}  // namespace

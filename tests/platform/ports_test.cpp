@@ -1,0 +1,230 @@
+// The VGA's ports as a program drives them: the DAC's index and data sequences, the word
+// accesses that the bus splits, and the input status register against machine time.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/host/headless_host.h"
+#include "platform/runtime.h"
+#include "platform/scan_out.h"
+#include "test_machine.h"
+
+namespace {
+
+using platform::Byte;
+using platform::Rgb6;
+using platform::Word;
+using testing_support::TestMachine;
+
+// One port access of a sequence: an OUT of `value`, or an IN expected to read `value`.
+struct Access {
+  bool out;
+  Word port;
+  Byte value;
+};
+
+void Play(const std::vector<Access>& accesses, const char* name) {
+  for (std::size_t i = 0; i < accesses.size(); ++i) {
+    const Access& a = accesses[i];
+    if (a.out)
+      platform::OutPort(a.port, a.value);
+    else
+      EXPECT_EQ(platform::InPort(a.port), a.value) << name << ", access " << i << " at port " << std::hex << a.port;
+  }
+}
+
+constexpr bool kOut = true;
+constexpr bool kIn = false;
+
+TEST(DacPorts, IndexAndDataSequences) {
+  // The default palette's entry 1 is (0, 0, 42), 15 is white, 255 black.
+  struct Case {
+    const char* name;
+    std::vector<Access> accesses;
+  };
+  const std::vector<Case> cases = {
+      {"write one entry, read it back",
+       {{kOut, 0x3C8, 7}, {kOut, 0x3C9, 10}, {kOut, 0x3C9, 20}, {kOut, 0x3C9, 30},
+        {kOut, 0x3C7, 7}, {kIn, 0x3C9, 10}, {kIn, 0x3C9, 20}, {kIn, 0x3C9, 30}}},
+      {"the write index goes on to the next entry",
+       {{kOut, 0x3C8, 40}, {kOut, 0x3C9, 1}, {kOut, 0x3C9, 2}, {kOut, 0x3C9, 3}, {kIn, 0x3C8, 41},
+        {kOut, 0x3C9, 4}, {kOut, 0x3C9, 5}, {kOut, 0x3C9, 6},
+        {kOut, 0x3C7, 41}, {kIn, 0x3C9, 4}, {kIn, 0x3C9, 5}, {kIn, 0x3C9, 6}}},
+      {"reading runs on through the entries",
+       {{kOut, 0x3C7, 0}, {kIn, 0x3C9, 0}, {kIn, 0x3C9, 0}, {kIn, 0x3C9, 0},
+        {kIn, 0x3C9, 0}, {kIn, 0x3C9, 0}, {kIn, 0x3C9, 42}}},
+      {"writing wraps from entry 255 to entry 0",
+       {{kOut, 0x3C8, 255}, {kOut, 0x3C9, 11}, {kOut, 0x3C9, 12}, {kOut, 0x3C9, 13},
+        {kOut, 0x3C9, 21}, {kOut, 0x3C9, 22}, {kOut, 0x3C9, 23}, {kIn, 0x3C8, 1},
+        {kOut, 0x3C7, 255}, {kIn, 0x3C9, 11}, {kIn, 0x3C9, 12}, {kIn, 0x3C9, 13},
+        {kIn, 0x3C9, 21}, {kIn, 0x3C9, 22}, {kIn, 0x3C9, 23}}},
+      {"only 6 bits of a value are kept",
+       {{kOut, 0x3C8, 3}, {kOut, 0x3C9, 0xFF}, {kOut, 0x3C9, 0x40}, {kOut, 0x3C9, 0x7F},
+        {kOut, 0x3C7, 3}, {kIn, 0x3C9, 63}, {kIn, 0x3C9, 0}, {kIn, 0x3C9, 63}}},
+      {"a new index starts again at red",
+       {{kOut, 0x3C8, 9}, {kOut, 0x3C9, 50}, {kOut, 0x3C8, 9}, {kOut, 0x3C9, 1}, {kOut, 0x3C9, 2},
+        {kOut, 0x3C9, 3}, {kOut, 0x3C7, 9}, {kIn, 0x3C9, 1}, {kOut, 0x3C7, 9}, {kIn, 0x3C9, 1},
+        {kIn, 0x3C9, 2}}},
+      {"the state register tells the last index written",
+       {{kIn, 0x3C7, 0}, {kOut, 0x3C7, 5}, {kIn, 0x3C7, 3}, {kOut, 0x3C8, 5}, {kIn, 0x3C7, 0}}},
+      {"the mask reads back; ports with nothing on them read FFh",
+       {{kIn, 0x3C6, 0xFF}, {kOut, 0x3C6, 0x0F}, {kIn, 0x3C6, 0x0F}, {kIn, 0x0300, 0xFF}}},
+  };
+  for (const Case& c : cases) {
+    TestMachine pc;
+    Play(c.accesses, c.name);
+  }
+}
+
+TEST(DacPorts, AnEntryChangesOnlyWhenItsBlueArrives) {
+  TestMachine pc;
+  const platform::Palette start = pc->palette();
+  const Rgb6 before = start[20];
+  platform::OutPort(0x3C8, 20);
+  platform::OutPort(0x3C9, 63);
+  platform::OutPort(0x3C9, 0);
+  EXPECT_EQ(pc->palette()[20], before);
+  platform::OutPort(0x3C9, 5);
+  EXPECT_EQ(pc->palette()[20], (Rgb6{63, 0, 5}));
+  for (std::size_t i = 0; i < 256; ++i)
+    if (i != 20) {
+      EXPECT_EQ(pc->palette()[i], start[i]) << i;
+    }
+}
+
+TEST(DacPorts, WordAccessesAreTwoByteAccessesLowByteFirst) {
+  TestMachine pc;
+  platform::OutPortWord(0x3C8, 0x2A10);  // index 10h at 3C8h, red 2Ah at 3C9h
+  platform::OutPortWord(0x3C9, 0x0B0C);  // green 0Ch, then 0Bh at 3CAh, which holds nothing
+  platform::OutPort(0x3C9, 0x0D);        // blue
+  EXPECT_EQ(pc->palette()[0x10], (Rgb6{0x2A, 0x0C, 0x0D}));
+  platform::OutPort(0x3C7, 0x10);
+  EXPECT_EQ(platform::InPortWord(0x3C9), 0xFF2A);  // red, then 3CAh's FFh
+  EXPECT_EQ(platform::InPortWord(0x3C8), 0x0C10);  // the index, then green
+}
+
+TEST(DacPorts, EveryAccessCostsThePortTime) {
+  platform::MachineConfig config;
+  config.pace = platform::kSpeed386;
+  TestMachine pc(config);
+  platform::OutPort(0x3C8, 0);
+  platform::InPort(0x3DA);
+  platform::OutPortWord(0x3C8, 0);
+  platform::InPortWord(0x3DA);
+  EXPECT_EQ(pc->now_ns(), 6 * platform::kSpeed386.port_io_ns);
+}
+
+TEST(DacPorts, APaletteOnlyChangeIsANewPicture) {
+  TestMachine pc;
+  platform::Registers regs;
+  regs.ax = 0x0013;
+  platform::Intr(0x10, regs);
+  platform::ScreenPicture before, after;
+  platform::ScanOut(pc.machine(), 0, before);
+  platform::OutPort(0x3C8, 0);
+  for (Byte v : {Byte{63}, Byte{0}, Byte{0}}) platform::OutPort(0x3C9, v);
+  platform::ScanOut(pc.machine(), 0, after);
+  EXPECT_EQ(before.pixels, after.pixels);
+  EXPECT_NE(before, after);
+  EXPECT_EQ(after.palette[0], (Rgb6{63, 0, 0}));
+}
+
+// --- the input status register
+
+constexpr Byte kRetrace = 0x08;
+constexpr Byte kBlank = 0x01;
+
+TEST(InputStatus, BitsFollowTheFrameAcrossSeveralFrames) {
+  // A frame is 449 lines from its retrace: 19 lines of retrace, blanking to line 41, the
+  // 400 displayed lines (blank in the last fifth of each), blanking from line 442 on.
+  const double line_ns = 1e12 / 70086.0 / 449.0;
+  struct Case {
+    double line;  // lines after the retrace's start, fractions into a line included
+    Byte status;
+  };
+  const Case cases[] = {
+      {0.0, kRetrace | kBlank},  {10.5, kRetrace | kBlank}, {18.9, kRetrace | kBlank},
+      {19.1, kBlank},            {41.9, kBlank},            {42.1, 0},
+      {42.7, 0},                 {42.9, kBlank},            {43.05, 0},
+      {240.3, 0},                {441.5, 0},                {441.9, kBlank},
+      {442.1, kBlank},           {448.9, kBlank},
+  };
+  TestMachine pc;
+  for (std::uint64_t frame : {0ull, 1ull, 7ull, 70086ull}) {
+    for (const Case& c : cases) {
+      const std::uint64_t at = platform::RetraceTimeNs(frame) + static_cast<std::uint64_t>(c.line * line_ns);
+      if (at > pc->now_ns()) pc->advance_ns(at - pc->now_ns());
+      EXPECT_EQ(pc->input_status(), c.status) << "frame " << frame << ", line " << c.line;
+    }
+  }
+}
+
+TEST(InputStatus, TheRetraceLastsAboutSixTenthsOfAMillisecond) {
+  TestMachine pc;
+  pc->advance_ns(platform::RetraceTimeNs(3) - 1);
+  EXPECT_EQ(pc->input_status() & kRetrace, 0);
+  pc->advance_ns(1);
+  EXPECT_EQ(pc->input_status() & kRetrace, kRetrace);
+  std::uint64_t start = pc->now_ns();
+  while (pc->input_status() & kRetrace) pc->advance_ns(1000);
+  EXPECT_NEAR(static_cast<double>(pc->now_ns() - start), 604'000.0, 1'000.0);
+}
+
+TEST(InputStatus, APollingLoopReachesEachRetraceAtItsStart) {
+  // The classic wait: while in a retrace wait for it to end, then wait for the next.
+  for (const platform::PaceProfile& pace : {platform::kSpeedMax, platform::kSpeed286, platform::kSpeed386,
+                                            platform::kSpeed486}) {
+    platform::MachineConfig config;
+    config.pace = pace;
+    TestMachine pc(config);
+    for (std::uint64_t k = 1; k <= 5; ++k) {
+      while (platform::InPort(0x3DA) & kRetrace) {
+      }
+      while (!(platform::InPort(0x3DA) & kRetrace)) {
+      }
+      EXPECT_EQ(pc->retraces(), k);
+      EXPECT_GE(pc->now_ns(), platform::RetraceTimeNs(k));
+      EXPECT_LE(pc->now_ns(), platform::RetraceTimeNs(k) + pace.port_io_ns);
+    }
+  }
+}
+
+TEST(InputStatus, AKeyWaitThatAlsoPollsTheRetraceKeepsEveryFrame) {
+  // A loop that waits for each retrace and looks for a key between is waiting for a key
+  // (the auto key answers it), but its retraces are its own: none is jumped over.
+  struct Outcome {
+    int frames;
+    std::uint64_t end_ns;
+    int key_waits;
+  };
+  std::vector<Outcome> outcomes;
+  for (bool jump : {false, true}) {
+    platform::MachineConfig config;
+    config.pace = platform::kSpeed386;
+    config.jump_key_waits = jump;
+    TestMachine pc(config);
+    std::string error;
+    platform::HeadlessHost host({*platform::ParseKeyScript("auto", error), "", {}});
+    pc->attach_host(&host);
+    int frames = 0;
+    while (!platform::KeyWaiting()) {
+      while (platform::InPort(0x3DA) & kRetrace) {
+      }
+      while (!(platform::InPort(0x3DA) & kRetrace)) {
+      }
+      ++frames;
+    }
+    outcomes.push_back({frames, pc->now_ns(), pc->key_waits()});
+    pc->attach_host(nullptr);
+  }
+  EXPECT_EQ(outcomes[0].key_waits, 1);
+  EXPECT_GT(outcomes[0].frames, 70);  // a second's wait for the auto key, and the polls before
+  for (const Outcome& o : outcomes) {
+    EXPECT_EQ(o.frames, outcomes[0].frames);
+    EXPECT_EQ(o.end_ns, outcomes[0].end_ns);
+    EXPECT_EQ(o.key_waits, outcomes[0].key_waits);
+  }
+}
+
+}  // namespace
