@@ -29,32 +29,37 @@ memcheck_ctest() {
 }
 
 # The window's end-to-end tests keep to the wall clock, which a program under memcheck
-# cannot: there only the test itself runs under it, and the windowed show runs apart below.
-# CTest hands memcheck a log file, which would take the place of a closed standard output:
-# that test runs apart too, with memcheck's report on standard error.
+# cannot: there only the test itself runs under memcheck, and the windowed show runs apart
+# below. CTest hands memcheck a log file, which would take the place of a closed standard
+# output: the command-line cases that close it run apart too, with memcheck on standard error.
 window_tests='^WindowXvfbTest\.'
-closed_stdout='^cli\.demo_closed_stdout_is_a_run_time_error$'
+mapfile -t closed_stdout < <(grep -E '^[a-z_]+ .*>&-' tests/cli/cases.txt | cut -d' ' -f1)
+closed_pattern=$(printf '|^cli\\.%s$' "${closed_stdout[@]}")
 
 echo "=== the test suite under memcheck (${dir})"
-memcheck_ctest "${options[*]} ${children[*]}" -E "${window_tests}|${closed_stdout}"
+memcheck_ctest "${options[*]} ${children[*]}" -E "${window_tests}${closed_pattern}"
 memcheck_ctest "${options[*]}" -R "${window_tests}"
 
-echo "=== a closed standard output under memcheck"
-err=$(mktemp)
-display_file=$(mktemp)
+scratch=$(mktemp -d)
 server=
 cleanup() {
-  rm -f "$err" "$display_file"
+  rm -rf "$scratch"
   [ -z "$server" ] || kill "$server" 2>/dev/null || true
 }
 trap cleanup EXIT
-status=0
-valgrind -q "${options[@]}" "$dir/demo/demo" --headless --keys auto >&- 2>"$err" || status=$?
-if [ "$status" -ne 1 ] || ! grep -q 'Run-time error' "$err"; then
-  cat "$err" >&2
-  echo "expected status 1 and a run-time error, got status $status" >&2
-  exit 1
-fi
+
+echo "=== the cases with a closed standard output under memcheck"
+for program in demo palview; do
+  printf '#!/bin/sh\nexec valgrind -q %s "%s" "$@"\n' "${options[*]}" "$PWD/$dir/$program/$program" \
+    >"$scratch/$program"
+  chmod +x "$scratch/$program"
+done
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$dir/CMakeCache.txt")
+for name in "${closed_stdout[@]}"; do
+  LUMARC_VERSION=$version bash tests/cli/run_case.sh tests/cli/cases.txt "$name" "$scratch/demo" \
+    "$scratch/palview" "$scratch/cases/$name"
+  echo "cli.$name: passed"
+done
 
 for program in demo palview; do
   echo "=== a headless show of ${program} under memcheck"
@@ -63,10 +68,10 @@ done
 
 if command -v Xvfb >/dev/null; then
   echo "=== the show in a window under memcheck"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
   server=$!
-  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-  DISPLAY=":$(head -1 "$display_file")" valgrind -q "${options[@]}" "$dir/demo/demo" --speed max \
+  for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+  DISPLAY=":$(head -1 "$scratch/display")" valgrind -q "${options[@]}" "$dir/demo/demo" --speed max \
     --keys "Enter@100ms,Space*9" >/dev/null
 fi
 echo "valgrind: clean"

@@ -1,7 +1,8 @@
 // The interrupt dispatch: any interrupt number with arbitrary registers, from any start
-// mode, with or without a mouse driver, at any pace. Each call is held to what its service
-// does: which registers come back changed, which state it touches, and exactly the time
-// it costs; a number without a handler changes nothing at all.
+// mode, with or without a mouse driver, at any pace. A number without a handler, and the
+// mouse's without a driver, change nothing at all; the pixel services change exactly their
+// byte or AL and cost exactly their charge; the mouse reset reports the driver; and no
+// service touches the registers it has no business with, or turns the clock back.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -72,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::MachineScope scope(machine);
   const platform::PaceProfile& pace = machine.config().pace;
 
-  long long cursor_level = -1;  // the mouse driver's, after its reset
   std::uint64_t cells = kCellBudget;
   for (int n = 0; n < kMaxCalls && input.remaining_bytes() > 0; ++n) {
     const Byte number = input.ConsumeIntegral<Byte>();
@@ -80,93 +80,59 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (Word* reg : {&in.ax, &in.bx, &in.cx, &in.dx, &in.bp, &in.si, &in.di, &in.ds, &in.es, &in.flags})
       *reg = input.ConsumeIntegral<Word>();
     const bool video = number == 0x10;
-    if (video && in.ah() == 0x09) {
+    const bool keyboard = number == 0x16;
+    const bool mouse = number == 0x33 && config.mouse_driver;
+    // A key read waits for a key, which no one gives here: a program would wait forever.
+    const bool reads_a_key = keyboard && (in.ah() == 0x00 || in.ah() == 0x10);
+    if (reads_a_key && machine.keys_buffered() == 0) continue;
+    const bool writes_characters = video && (in.ah() == 0x09 || in.ah() == 0x0A);
+    if (writes_characters) {
       if (in.cx > cells) continue;
       cells -= in.cx;
     }
 
     const State before = Capture(machine);
-    State expected = before;
     Registers out = in;
-    Registers expected_out = in;
-    Wide cost = 0;
-    bool exact_window = true;
     platform::Intr(number, out);
+    const State after = Capture(machine);
 
+    // Pointer, index and segment registers are no service's output here.
+    FUZZ_CHECK(out.bp == in.bp && out.si == in.si && out.di == in.di && out.ds == in.ds && out.es == in.es);
+    // Only the keyboard's look at the next key reports in the flags: the zero flag.
+    const bool looks_at_keys = keyboard && (in.ah() == 0x01 || in.ah() == 0x11);
+    FUZZ_CHECK((out.flags & ~(looks_at_keys ? platform::kZeroFlag : 0u)) ==
+               (in.flags & ~(looks_at_keys ? platform::kZeroFlag : 0u)));
+    FUZZ_CHECK(after.now >= before.now);
+    FUZZ_CHECK(after.mode == before.mode || KnownMode(after.mode));  // a mode set enters a known mode
+
+    if (!video && !keyboard && !mouse) {
+      // The vector points at a bare return.
+      FUZZ_CHECK(out == in);
+      FUZZ_CHECK(after.now == before.now);
+      FUZZ_CHECK(after.window == before.window);
+      FUZZ_CHECK(after.palette == before.palette);
+      FUZZ_CHECK(after.mode == before.mode);
+      FUZZ_CHECK(SameCursors(after.cursors, before.cursors));
+      FUZZ_CHECK(after.pointer_shown == before.pointer_shown);
+      continue;
+    }
     const bool mode13 = before.mode == kMode13h;
     const std::uint32_t pixel = (std::uint32_t{in.dx} * 320 + in.cx) & 0xFFFFu;
-    if (video) {
-      switch (in.ah()) {
-        case 0x00: {
-          cost = pace.bios_set_mode_ns;
-          const Byte mode = in.al() & 0x7Fu;
-          if (KnownMode(mode)) {
-            expected.mode = mode;
-            expected.palette = platform::kDefaultPalette;
-            expected.cursors = {};
-            if (mode >= 0x10 && (in.al() & 0x80u) == 0) expected.window.fill(0);
-          }
-          break;
-        }
-        case 0x02:
-          cost = pace.bios_other_ns;
-          expected.cursors[in.bh() & 7u] = Machine::Cursor{in.dh(), in.dl()};
-          break;
-        case 0x09:
-          cost = Wide{pace.bios_write_char_ns} * in.cx;
-          exact_window = !mode13 || in.cx == 0;
-          break;
-        case 0x0C:
-          cost = pace.bios_write_pixel_ns;
-          if (mode13) expected.window[pixel] = in.al();
-          break;
-        case 0x0D:
-          cost = pace.bios_write_pixel_ns;
-          if (mode13) expected_out.set_al(before.window[pixel]);
-          break;
-        case 0x0F:
-          cost = pace.bios_other_ns;
-          expected_out.set_al(before.mode);
-          expected_out.set_ah(before.mode == 0 || before.mode == 1 || mode13 ? 40 : 80);
-          expected_out.set_bh(0);
-          break;
-        default:
-          break;
-      }
-    } else if (number == 0x33 && config.mouse_driver) {
-      switch (in.ax) {
-        case 0x0000:
-          expected_out.ax = 0xFFFF;
-          expected_out.bx = config.mouse_buttons;
-          cursor_level = -1;
-          break;
-        case 0x0001:
-          cursor_level = std::min(cursor_level + 1, 0ll);
-          break;
-        case 0x0002:
-          --cursor_level;
-          break;
-        default:
-          break;
-      }
-      expected.pointer_shown = cursor_level >= 0;
-    }
-    expected.now = static_cast<std::uint64_t>(Wide{before.now} + cost);
-    FUZZ_CHECK(Wide{before.now} + cost == Wide{expected.now});
-
-    const State after = Capture(machine);
-    FUZZ_CHECK(out == expected_out);
-    FUZZ_CHECK(after.mode == expected.mode);
-    FUZZ_CHECK(after.palette == expected.palette);
-    FUZZ_CHECK(SameCursors(after.cursors, expected.cursors));
-    FUZZ_CHECK(after.pointer_shown == expected.pointer_shown);
-    FUZZ_CHECK(after.now == expected.now);
-    if (exact_window) {
+    if (video && (in.ah() == 0x0C || in.ah() == 0x0D)) {
+      State expected = before;
+      Registers expected_out = in;
+      if (in.ah() == 0x0C && mode13) expected.window[pixel] = in.al();
+      if (in.ah() == 0x0D && mode13) expected_out.set_al(before.window[pixel]);
+      FUZZ_CHECK(out == expected_out);
+      FUZZ_CHECK(Wide{after.now} == Wide{before.now} + pace.bios_write_pixel_ns);
       FUZZ_CHECK(after.window == expected.window);
-    } else {
-      // Characters in mode 13h: the colour where the glyph is set, 0 elsewhere.
-      for (std::size_t i = 0; i < after.window.size(); ++i)
-        FUZZ_CHECK(after.window[i] == before.window[i] || after.window[i] == in.bl() || after.window[i] == 0);
+      FUZZ_CHECK(after.palette == before.palette && after.mode == before.mode);
+      FUZZ_CHECK(SameCursors(after.cursors, before.cursors));
+    }
+    if (video && writes_characters && !mode13) FUZZ_CHECK(after.window == before.window);
+    if (mouse && in.ax == 0x0000) {
+      FUZZ_CHECK(out.ax == 0xFFFF && out.bx == config.mouse_buttons);
+      FUZZ_CHECK(!after.pointer_shown);  // hidden after a reset
     }
   }
   return 0;

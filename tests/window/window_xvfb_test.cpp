@@ -486,10 +486,16 @@ TEST_F(WindowXvfbTest, AfterTheShowTheWindowShowsTheNoticeUntilAKey) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(wrong >= 0 && wrong <= kCursorCell) << wrong << " pixels differ; " << first;
-  // It stays until a key.
+  // It stays until a key: the press alone, as the window may be gone before a release.
   EXPECT_FALSE(demo.wait_for(std::chrono::milliseconds(500)).has_value()) << "the window closed by itself";
+  int width = 0;
+  int height = 0;
+  if (!find_window(width, height)) {
+    const std::optional<int> ended = demo.wait_for(std::chrono::seconds(1));
+    FAIL() << "the window went; the program " << (ended ? "ended with " + std::to_string(*ended) : "still runs")
+           << "\n" << ReadFile(path("stay.err"));
+  }
   send_key(XK_space, true);
-  send_key(XK_space, false);
   const std::optional<int> code = demo.wait_for(std::chrono::seconds(5));
   ASSERT_TRUE(code.has_value()) << "a key did not end the window";
   EXPECT_EQ(*code, 0);
@@ -539,8 +545,11 @@ TEST_F(WindowXvfbTest, LosingTheDisplayFinishesTheRecordingAndEndsWithStatus1) {
   std::unique_ptr<Child> server(StartXvfb(path("lost-xvfb.log"), display));
   ASSERT_FALSE(display.empty());
   const std::string gif = path("lost.gif");
-  Child demo({LUMARC_DEMO, "--record", gif, "--keys", "Enter@100ms"}, EnvironmentWithDisplay(display),
-             path("lost.out"), path("lost.err"));
+  std::vector<std::string> env = EnvironmentWithDisplay(display);
+  // Xlib, meeting the broken connection, unlocks its display lock out of turn; in a thread
+  // sanitizer build that is not the run's fault.
+  env.push_back("TSAN_OPTIONS=report_mutex_bugs=0");
+  Child demo({LUMARC_DEMO, "--record", gif, "--keys", "Enter@100ms"}, env, path("lost.out"), path("lost.err"));
   ASSERT_TRUE(demo.started());
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_FALSE(demo.wait_for(std::chrono::milliseconds(0)).has_value()) << ReadFile(path("lost.err"));
@@ -555,6 +564,28 @@ TEST_F(WindowXvfbTest, LosingTheDisplayFinishesTheRecordingAndEndsWithStatus1) {
   EXPECT_GT(length->frames, 1);
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(gif).parent_path()))
     EXPECT_NE(entry.path().extension(), ".part") << entry.path() << " left behind";
+}
+
+// A stop signal ends a windowed run at once, as it ends a headless one: the window does not
+// stay to show how the program ended, and the recording is finished.
+TEST_F(WindowXvfbTest, StopSignalsEndTheRunAtOnceWithItsRecordingWhole) {
+  for (const int number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(number));
+    const std::string gif = path("signalled.gif");
+    Child demo({LUMARC_DEMO, "--record", gif, "--keys", "Enter@100ms"}, EnvironmentWithDisplay(display_),
+               path("signalled.out"), path("signalled.err"));
+    ASSERT_TRUE(demo.started());
+    ASSERT_TRUE(wait_for_title("waiting for a key", std::chrono::seconds(60))) << window_title();
+    demo.signal(number);
+    const std::optional<int> code = demo.wait_for(std::chrono::seconds(10));
+    ASSERT_TRUE(code.has_value()) << "the run did not end at the signal";
+    EXPECT_EQ(*code, 255) << ReadFile(path("signalled.err"));
+    const std::optional<GifLength> length = ReadGifLength(gif);
+    ASSERT_TRUE(length) << ReadFile(path("signalled.err"));
+    EXPECT_GT(length->frames, 1);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      EXPECT_NE(entry.path().extension(), ".part") << "left behind: " << entry.path();
+  }
 }
 
 // A run without a window never loads the window library.

@@ -2,11 +2,12 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <exception>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +46,7 @@ constexpr double kLongestRunMs = 16;
 // How often a paused run looks whether it may go on.
 constexpr unsigned kPausedLookMs = 50;
 
-// The modifier bits that the page passes with a key.
+// The modifier bits that the page passes with a key (page.js: modifierBits).
 enum PageModifier : int {
   kLeftShift = 1,
   kRightShift = 2,
@@ -55,7 +56,7 @@ enum PageModifier : int {
   kNumLock = 32,
 };
 
-// What a key press did, for the page.
+// What a key press did, for the page (page.js: the KEY_ constants).
 enum PageKeyResult : int {
   kNotForThePc = 0,   // the browser keeps the key
   kTaken = 1,         // the PC's, or a hotkey done here

@@ -102,6 +102,7 @@ void WindowHandover::note_end(int exit_status, const Machine& machine) {
     frame_new_ = true;
     status_.ended = true;
     status_.exit_status = exit_status;
+    status_.stopped = machine.stop_requested();
     status_.waiting_for_key = false;
   }
   wake_window();

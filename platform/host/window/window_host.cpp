@@ -131,7 +131,8 @@ std::string WindowHotkeysHelp() {
          "  Alt+F12                fast-forward while held (a key wait still takes real time)\n"
          "Ctrl+Break (Ctrl+Pause) and Ctrl+C are the PC's Ctrl-Break; closing the window\n"
          "ends the program with exit status 255. When the program has ended, the window\n"
-         "shows its last screen until a key or a close (not with --close-at-end).\n";
+         "shows its last screen until a key or a close (not with --close-at-end, nor\n"
+         "after a stop signal, which ends the run at once).\n";
 }
 
 }  // namespace platform

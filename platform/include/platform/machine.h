@@ -232,8 +232,8 @@ class Machine {
   bool stop_requested() const { return stop_requested_.load(std::memory_order_relaxed); }
 
   // Counts what may have changed the screen since the machine was made: writable access to
-  // video memory and charges for writes to it, interrupts and console output. While it
-  // stands still the screen's contents do too, so a retrace can skip comparing them.
+  // video memory and charges for writes to it, interrupts, DAC entries and console output.
+  // While it stands still the screen's contents do too, so a retrace can skip comparing them.
   std::uint64_t screen_changes() const { return screen_changes_; }
 
   // --- keyboard

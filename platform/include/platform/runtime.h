@@ -52,16 +52,17 @@ inline std::uint64_t VideoWritesBeforeEvent() { return CurrentMachine().video_wr
 /// A byte of memory by segment and offset (the BIOS model byte is at F000:FFFE, the
 /// program's data area at Machine::kDataSegment).
 Byte PeekByte(Word segment, Word offset);
-/// Writes a byte of memory by segment and offset.
+/// Writes a byte of memory by segment and offset: the program's data area, the A000h window or
+/// the text buffer; writes anywhere else are lost.
 void PokeByte(Word segment, Word offset, Byte value);
 
-/// Reads a byte from one of the PC's I/O ports.
+/// Reads a byte from one of the PC's I/O ports, charged to the clock.
 Byte InPort(Word port);
-/// Writes a byte to an I/O port.
+/// Writes a byte to an I/O port, charged to the clock.
 void OutPort(Word port, Byte value);
-/// Reads a word from an I/O port, as two byte reads, low byte first.
+/// Reads a word from `port` as two byte reads, the low byte first.
 Word InPortWord(Word port);
-/// Writes a word to an I/O port, as two byte writes, low byte first.
+/// Writes a word to `port` as two byte writes, the low byte first.
 void OutPortWord(Word port, Word value);
 
 /// Start-up of the run-time services apart from the keyboard and console.

@@ -11,19 +11,19 @@
 
 namespace lumarc {
 
-/// A picture of the screen's size, row by row from the top left, a palette index a pixel.
+/// An off-screen picture of the screen's size, row by row as in video memory.
 struct Buffer {
-  static constexpr int kWidth = 320;   ///< pixels in a row
-  static constexpr int kHeight = 200;  ///< rows
-  std::array<Byte, kWidth * kHeight> pixels{};  ///< the rows one after the other
+  static constexpr int kWidth = 320;   ///< pixels across, as the screen
+  static constexpr int kHeight = 200;  ///< rows, as the screen
+  std::array<Byte, kWidth * kHeight> pixels{};  ///< row y starts at y * kWidth
 
   /// Pixel (x, y); the caller keeps x below 320 and y below 200.
   Byte& at(int x, int y) { return pixels[static_cast<std::size_t>(y * kWidth + x)]; }
-  /// Pixel (x, y) of a picture that is only read.
+  /// Pixel (x, y), read only.
   const Byte& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * kWidth + x)]; }
 };
 
-/// Sets every pixel of the buffer to `colour`.
+/// Gives every pixel of the buffer `colour`.
 void ClearBuffer(Buffer& buffer, Byte colour);
 
 /// Copies the buffer to the screen, on the pixel path that UseBios picks: straight into
@@ -35,10 +35,10 @@ void BlitRect(const Buffer& buffer, Word x, Word y, Word w, Word h);
 
 /// What LoadGif found: `ok`, or the reason it is not.
 struct GifLoad {
-  bool ok = false;    ///< the file was read
-  std::string error;  ///< why not, when not
-  int width = 0;      ///< the logical screen's width of the file
-  int height = 0;     ///< and its height
+  bool ok = false;    ///< the file was read into the buffer and the palette
+  std::string error;  ///< why not, for the user, when `ok` is false
+  int width = 0;      ///< the file's logical screen width
+  int height = 0;     ///< the file's logical screen height
 };
 
 /// Reads a GIF file of at most 320x200 into `buffer` (its first image at its place on the

@@ -26,6 +26,7 @@ struct WindowStatus {
   bool waiting_for_key = false;
   bool ended = false;
   int exit_status = 0;  // once ended: the program's own status
+  bool stopped = false;  // ended by a stop (a signal, the window's close): the window closes too
   friend bool operator==(const WindowStatus&, const WindowStatus&) = default;
 };
 
