@@ -50,14 +50,19 @@ package_build() {
   local compiler=$1 build_type=$2 shared=$3 consumer_options=("${@:4}")
   local dir="build/package-${build_type,,}-${compiler%++}" prefix
   echo "=== plain ${build_type} build with ${compiler}, BUILD_SHARED_LIBS=${shared} (${dir})"
-  cmake -S . -B "${dir}" -G Ninja -DCMAKE_BUILD_TYPE="${build_type}" -DCMAKE_CXX_COMPILER="${compiler}" \
-    -DBUILD_SHARED_LIBS="${shared}" >/dev/null
-  cmake --build "${dir}" -j "${jobs}"
   prefix=$(mktemp -d)
-  cmake --install "${dir}" --prefix "${prefix}" >/dev/null
+  cmake -S . -B "${dir}" -G Ninja -DCMAKE_BUILD_TYPE="${build_type}" -DCMAKE_CXX_COMPILER="${compiler}" \
+    -DBUILD_SHARED_LIBS="${shared}" -DCMAKE_INSTALL_PREFIX="${prefix}" >/dev/null
+  cmake --build "${dir}" -j "${jobs}"
+  cmake --install "${dir}" >/dev/null
   "${prefix}/bin/demo" --version
-  bash scripts/consume-docs-program.sh "${consumer_options[@]}" "${prefix}" "${dir}/consumer"
+  # The build's own window module is put aside, so that the programs must find the installed one.
+  mv "${dir}/lib/lumarc" "${dir}/lib/lumarc.aside"
+  local status=0
+  bash scripts/consume-docs-program.sh "${consumer_options[@]}" "${prefix}" "${dir}/consumer" || status=$?
+  mv "${dir}/lib/lumarc.aside" "${dir}/lib/lumarc"
   rm -rf "${prefix}"
+  return $status
 }
 
 stage_package() {

@@ -1,5 +1,6 @@
-// Lumarc's extension for new programs: an off-screen picture of the screen's size, drawn
-// into freely and copied to video memory in one go, the whole or a rectangle.
+/// @file
+/// Lumarc's extension for new programs: an off-screen picture of the screen's size, drawn
+/// into freely and copied to video memory in one go, the whole or a rectangle.
 #pragma once
 
 #include <array>

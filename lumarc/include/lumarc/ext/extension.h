@@ -1,5 +1,6 @@
-// Lumarc's extension for new programs, all of it: palette and retrace, input, buffers
-// and GIF images.
+/// @file
+/// Lumarc's extension for new programs, all of it: palette and retrace, input, buffers
+/// and GIF images.
 #pragma once
 
 #include "lumarc/ext/buffer.h"

@@ -1,6 +1,7 @@
-// Lumarc's extension for new programs: the palette and the retrace. Beside the library's
-// own operations, not part of them; each goes through the PC's interfaces (the DAC's
-// ports, the input status port, the video BIOS), so pace, recording and snapshots see it.
+/// @file
+/// Lumarc's extension for new programs: the palette and the retrace. Beside the library's
+/// own operations, not part of them; each goes through the PC's interfaces (the DAC's
+/// ports, the input status port, the video BIOS), so pace, recording and snapshots see it.
 #pragma once
 
 #include <array>
@@ -13,21 +14,23 @@ namespace lumarc {
 using platform::Palette;
 using platform::Rgb6;
 
-// One DAC entry, 6-bit red, green and blue (0-63; higher bits are dropped), through the
-// DAC's ports 3C8h/3C7h and 3C9h.
+/// One DAC entry, 6-bit red, green and blue (0-63; higher bits are dropped), through the
+/// DAC's ports 3C8h/3C7h and 3C9h.
 void SetColour(Byte index, Byte r, Byte g, Byte b);
+/// Reads one DAC entry back, 6 bits each.
 void GetColour(Byte index, Byte& r, Byte& g, Byte& b);
 
-// `count` entries from `first` on (wrapping after 255), through the video BIOS's block
-// services with a table in the program's data area. At most 256.
+/// `count` entries from `first` on (wrapping after 255), through the video BIOS's block
+/// services with a table in the program's data area. At most 256.
 void SetColours(Byte first, Word count, const Rgb6* colours);
+/// Reads `count` entries from `first` on, the same way.
 void GetColours(Byte first, Word count, Rgb6* colours);
 
-// Waits for the start of the next vertical retrace, polling the input status port.
+/// Waits for the start of the next vertical retrace, polling the input status port.
 void WaitRetrace();
 
-// Moves every entry of the palette from where it stands toward (r, g, b), one step at
-// each of `retraces` retraces, the last step landing on it; 0 sets it at once.
+/// Moves every entry of the palette from where it stands toward (r, g, b), one step at
+/// each of `retraces` retraces, the last step landing on it; 0 sets it at once.
 void FadePalette(Byte r, Byte g, Byte b, Word retraces);
 
 }  // namespace lumarc
