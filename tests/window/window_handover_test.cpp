@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -44,7 +45,7 @@ void SetMode13h() {
 }
 
 // What the programs below leave for the test to look at.
-int key_read = -1;
+std::atomic<int> key_read{-1};  // read while the program runs
 std::uint64_t wait_began_ns = 0;
 std::uint64_t wait_ended_ns = 0;
 

@@ -488,6 +488,13 @@ TEST_F(WindowXvfbTest, AfterTheShowTheWindowShowsTheNoticeUntilAKey) {
   EXPECT_TRUE(wrong >= 0 && wrong <= kCursorCell) << wrong << " pixels differ; " << first;
   // It stays until a key: the press alone, as the window may be gone before a release.
   EXPECT_FALSE(demo.wait_for(std::chrono::milliseconds(500)).has_value()) << "the window closed by itself";
+  int width = 0;
+  int height = 0;
+  if (!find_window(width, height)) {
+    const std::optional<int> ended = demo.wait_for(std::chrono::seconds(1));
+    FAIL() << "the window went; the program " << (ended ? "ended with " + std::to_string(*ended) : "still runs")
+           << "\n" << ReadFile(path("stay.err"));
+  }
   send_key(XK_space, true);
   const std::optional<int> code = demo.wait_for(std::chrono::seconds(5));
   ASSERT_TRUE(code.has_value()) << "a key did not end the window";
@@ -538,8 +545,11 @@ TEST_F(WindowXvfbTest, LosingTheDisplayFinishesTheRecordingAndEndsWithStatus1) {
   std::unique_ptr<Child> server(StartXvfb(path("lost-xvfb.log"), display));
   ASSERT_FALSE(display.empty());
   const std::string gif = path("lost.gif");
-  Child demo({LUMARC_DEMO, "--record", gif, "--keys", "Enter@100ms"}, EnvironmentWithDisplay(display),
-             path("lost.out"), path("lost.err"));
+  std::vector<std::string> env = EnvironmentWithDisplay(display);
+  // Xlib, meeting the broken connection, unlocks its display lock out of turn; in a thread
+  // sanitizer build that is not the run's fault.
+  env.push_back("TSAN_OPTIONS=report_mutex_bugs=0");
+  Child demo({LUMARC_DEMO, "--record", gif, "--keys", "Enter@100ms"}, env, path("lost.out"), path("lost.err"));
   ASSERT_TRUE(demo.started());
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_FALSE(demo.wait_for(std::chrono::milliseconds(0)).has_value()) << ReadFile(path("lost.err"));

@@ -73,9 +73,9 @@ class SdlWindow final : public WindowDisplay {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
   ~SdlWindow() override {
+    if (wake_fd_ >= 0) close(wake_fd_);
     // A lost display takes the window with it; asking the library to close it would only
     // talk to a dead connection.
-    if (wake_fd_ >= 0) close(wake_fd_);
     if (X11DisplayLost()) return;
     if (canvas_ && canvas_ != surface_) SDL_FreeSurface(canvas_);
     if (window_) SDL_DestroyWindow(window_);
@@ -115,7 +115,7 @@ class SdlWindow final : public WindowDisplay {
   SDL_Window* window_ = nullptr;
   Uint32 wake_event_ = 0;
   int x_fd_ = -1;    // the X connection, when the window is an X window
-  int wake_fd_ = -1; // an event counter that the program's thread adds to
+  int wake_fd_ = -1;  // an event counter that the program's thread adds to
 
   // The window's own pixels, drawn by the processor: only what changes is drawn and sent
   // to the display, which costs far less than a graphics driver redrawing the whole
@@ -198,7 +198,7 @@ std::string SdlWindow::run(WindowControls& controls) {
   for (;;) {
     // Sleep until an event; with a frame waiting, no longer than until it may be shown.
     int timeout_ms = 200;
-    if (frame_waiting_ || redraw_)
+    if ((frame_waiting_ || redraw_) && !closing_)
       timeout_ms = static_cast<int>(std::max<std::int64_t>(0, (next_present_ns - WallNowNs() + 999'999) / 1'000'000));
     SDL_Event event;
     Next next = Next::Go;
