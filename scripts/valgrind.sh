@@ -71,7 +71,7 @@ if command -v Xvfb >/dev/null; then
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
   server=$!
   for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-  DISPLAY=":$(head -1 "$scratch/display")" valgrind -q "${options[@]}" "$dir/demo/demo" --speed max \
+  DISPLAY=":$(head -1 "$scratch/display")" valgrind -q "${options[@]}" "$dir/demo/demo" --close-at-end --speed max \
     --keys "Enter@100ms,Space*9" >/dev/null
 fi
 echo "valgrind: clean"
