@@ -171,12 +171,6 @@ void GifRecorder::write_image(const PixelRect& rect, std::uint64_t delay_cs) {
     gif_->Image.ColorMap = nullptr;
   }
   ColourMap map(palette_);
-  // giflib keeps a copy of the last frame's local table and forgets it, unfreed, when a
-  // frame without one follows: free it first.
-  if (!local && gif_->Image.ColorMap) {
-    GifFreeMapObject(gif_->Image.ColorMap);
-    gif_->Image.ColorMap = nullptr;
-  }
   if (EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, local ? map.map : nullptr) ==
       GIF_ERROR)
     fail("a frame", gif_->Error);
