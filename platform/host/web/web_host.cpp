@@ -321,6 +321,7 @@ std::optional<std::string> NotOnThePage(const HostOptions& options) {
       options.capture_dir != ".")
     return "snapshots are taken on the command line; on the page, use the screenshot button";
   if (!options.record_path.empty()) return "recordings are made on the command line";
+  if (!options.trace_path.empty()) return "the trace is written on the command line";
   if (options.fullscreen) return "a page cannot start in fullscreen; use the fullscreen button";
   return std::nullopt;
 }
