@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
+#include "machine_state.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -28,31 +29,9 @@ constexpr std::uint64_t kCellBudget = 1u << 14;
 
 bool KnownMode(Byte mode) { return mode <= 3 || mode == 7 || mode == 0x10 || mode == 0x12 || mode == kMode13h; }
 
-struct State {
-  std::array<Byte, platform::kVideoWindowBytes> window;
-  platform::Palette palette;
-  Byte mode;
-  std::array<Machine::Cursor, 8> cursors;
-  bool pointer_shown;
-  std::uint64_t now;
-};
-
-State Capture(const Machine& machine) {
-  State state{};
-  std::copy_n(machine.video_window(), state.window.size(), state.window.begin());
-  state.palette = machine.palette();
-  state.mode = machine.video_mode();
-  for (Byte page = 0; page < 8; ++page) state.cursors[page] = machine.cursor(page);
-  state.pointer_shown = machine.mouse_pointer_shown();
-  state.now = machine.now_ns();
-  return state;
-}
-
-bool SameCursors(const std::array<Machine::Cursor, 8>& a, const std::array<Machine::Cursor, 8>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), [](const Machine::Cursor& x, const Machine::Cursor& y) {
-    return x.row == y.row && x.column == y.column;
-  });
-}
+using State = fuzz::MachineState;
+using fuzz::Capture;
+using fuzz::SameCursors;
 
 const platform::PaceProfile& PaceOf(Byte choice) {
   static const std::array<const platform::PaceProfile*, 4> profiles{&platform::kSpeedMax, &platform::kSpeed286,

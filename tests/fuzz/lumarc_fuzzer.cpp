@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "machine_state.h"
 #include "lumarc/lumarc.h"
 #include "platform/runtime.h"
 
@@ -28,31 +29,9 @@ constexpr int kMaxOperations = 6;
 constexpr std::uint64_t kPixelBudget = 1u << 20;
 constexpr std::uint64_t kBiosPixelWeight = 4;  // a pixel through the BIOS is a whole call
 
-struct State {
-  std::array<Byte, platform::kVideoWindowBytes> window;
-  platform::Palette palette;
-  Byte mode;
-  std::array<Machine::Cursor, 8> cursors;
-  bool graphics_open;
-  std::uint64_t now;
-};
-
-State Capture(const Machine& machine) {
-  State state{};
-  std::copy_n(machine.video_window(), state.window.size(), state.window.begin());
-  state.palette = machine.palette();
-  state.mode = machine.video_mode();
-  for (Byte page = 0; page < 8; ++page) state.cursors[page] = machine.cursor(page);
-  state.graphics_open = machine.graphics_open();
-  state.now = machine.now_ns();
-  return state;
-}
-
-bool SameCursors(const std::array<Machine::Cursor, 8>& a, const std::array<Machine::Cursor, 8>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), [](const Machine::Cursor& x, const Machine::Cursor& y) {
-    return x.row == y.row && x.column == y.column;
-  });
-}
+using State = fuzz::MachineState;
+using fuzz::Capture;
+using fuzz::SameCursors;
 
 Word Sum(Word a, Word b) { return static_cast<Word>(a + b); }
 Word Difference(Word a, Word b) { return static_cast<Word>(a - b); }
