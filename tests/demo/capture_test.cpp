@@ -48,6 +48,21 @@ void AddColours(Digest& digest, const ColorMapObject* map) {
   }
 }
 
+// Runs the demo with the command line `words` (its name first); standard error goes to
+// `errors`, standard output is dropped.
+int RunDemo(std::vector<std::string> words, std::string& errors) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  int code = platform::RunProgram(platform::ProgramInfo{"demo", "the show", ""}, static_cast<int>(words.size()),
+                                  argv.data(), demo::Main);
+  ::testing::internal::GetCapturedStdout();
+  errors = ::testing::internal::GetCapturedStderr();
+  return code;
+}
+
 struct Pinned {
   const char* name;
   std::vector<std::string> words;
@@ -67,16 +82,8 @@ TEST_P(ShowRecordingTest, FramesAndDelaysStayAsPinned) {
   const Pinned& pinned = GetParam();
   std::vector<std::string> words{"demo", "--headless", "--keys", "auto", "--record", path("show.gif")};
   words.insert(words.end(), pinned.words.begin(), pinned.words.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  int code = platform::RunProgram(platform::ProgramInfo{"demo", "the show", ""}, static_cast<int>(words.size()),
-                                  argv.data(), demo::Main);
-  ::testing::internal::GetCapturedStdout();
-  std::string errors = ::testing::internal::GetCapturedStderr();
-  ASSERT_EQ(code, 0) << errors;
+  std::string errors;
+  ASSERT_EQ(RunDemo(words, errors), 0) << errors;
 
   auto gif = SlurpGif(path("show.gif"));
   ASSERT_TRUE(gif);
@@ -123,17 +130,8 @@ using ShowSnapshotTest = CaptureDir;
 // close.png is the last picture of the show, end.png the screen the show ends on: the text
 // screen, at its size and with the text mode's colours.
 TEST_F(ShowSnapshotTest, EndIsTheTextScreenAfterTheClose) {
-  std::vector<std::string> words{"demo", "--headless", "--keys", "auto", "--snapshot", path("snap")};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  int code = platform::RunProgram(platform::ProgramInfo{"demo", "the show", ""}, static_cast<int>(words.size()),
-                                  argv.data(), demo::Main);
-  ::testing::internal::GetCapturedStdout();
-  std::string errors = ::testing::internal::GetCapturedStderr();
-  ASSERT_EQ(code, 0) << errors;
+  std::string errors;
+  ASSERT_EQ(RunDemo({"demo", "--headless", "--keys", "auto", "--snapshot", path("snap")}, errors), 0) << errors;
   EXPECT_NE(errors.find("the last is " + path("snap/end.png")), std::string::npos) << errors;
 
   platform::Machine text_machine;
