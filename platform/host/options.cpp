@@ -232,6 +232,16 @@ std::string JoinCommandLine(const std::vector<std::string>& words) {
   return line;
 }
 
+MachineConfig MachineConfigOf(const HostOptions& options) {
+  MachineConfig config;
+  config.adapter = options.adapter;
+  config.graphics_driver_present = options.graphics_driver_present;
+  config.mouse_driver = options.mouse || !options.keys.mouse.empty();
+  config.pace = options.pace;
+  config.command_line = JoinCommandLine(options.program_words);
+  return config;
+}
+
 std::string HostOptionsHelp() {
   return "Host options (before the program's own words; '--' ends them):\n"
          "  --headless             run without a window, on virtual time; without --keys,\n"

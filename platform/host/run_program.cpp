@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstring>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -184,12 +183,7 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
     std::cerr << info.name << ": no key script given; pressing a key at every wait (--keys auto)\n";
   }
 
-  MachineConfig config;
-  config.adapter = options->adapter;
-  config.graphics_driver_present = options->graphics_driver_present;
-  config.mouse_driver = options->mouse || !options->keys.mouse.empty();
-  config.pace = options->pace;
-  config.command_line = JoinCommandLine(options->program_words);
+  MachineConfig config = MachineConfigOf(*options);
   if (window) WindowHost::Configure(config);
   Machine machine(config, std::make_unique<FdConsoleSink>(STDOUT_FILENO));
   if (!stdout_open) machine.set_console_broken("Bad file descriptor");

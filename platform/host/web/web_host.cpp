@@ -94,13 +94,9 @@ class WebRun final : public Host, public FrameOutput {
   }
 
   static MachineConfig Config(const HostOptions& options) {
-    MachineConfig config;
-    config.adapter = options.adapter;
-    config.graphics_driver_present = options.graphics_driver_present;
+    MachineConfig config = MachineConfigOf(options);
     config.mouse_driver = true;
     config.mouse_buttons = kPageMouseButtons;
-    config.pace = options.pace;
-    config.command_line = JoinCommandLine(options.program_words);
     return config;
   }
 

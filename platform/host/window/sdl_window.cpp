@@ -16,6 +16,7 @@
 
 #include "platform/capture/dac.h"
 #include "platform/host/key_mapping.h"
+#include "platform/host/real_time_pacer.h"
 #include "platform/host/window_display.h"
 #include "x11_window.h"
 
@@ -31,12 +32,6 @@ namespace {
 
 // Room left on the desktop for the window's title bar when choosing its first size.
 constexpr int kTitleBarAllowance = 32;
-
-std::int64_t WallNowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 KeyModifiers ModifiersOf(Uint16 mod) {
   KeyModifiers m;
@@ -199,7 +194,7 @@ std::string SdlWindow::run(WindowControls& controls) {
     // Sleep until an event; with a frame waiting, no longer than until it may be shown.
     int timeout_ms = 200;
     if ((frame_waiting_ || redraw_) && !closing_)
-      timeout_ms = static_cast<int>(std::max<std::int64_t>(0, (next_present_ns - WallNowNs() + 999'999) / 1'000'000));
+      timeout_ms = static_cast<int>(std::max<std::int64_t>(0, (next_present_ns - SteadyNowNs() + 999'999) / 1'000'000));
     SDL_Event event;
     Next next = Next::Go;
     if (wait_for_events(timeout_ms, event)) next = handle(event, controls);
@@ -213,7 +208,7 @@ std::string SdlWindow::run(WindowControls& controls) {
 
     // At most one picture per retrace period: a fast-forward changes the screen far more
     // often than any monitor shows.
-    const std::int64_t now = WallNowNs();
+    const std::int64_t now = SteadyNowNs();
     if ((frame_waiting_ || redraw_) && !closing_ && now >= next_present_ns) {
       if (frame_waiting_ && controls.take_frame(incoming_)) upload();
       frame_waiting_ = false;

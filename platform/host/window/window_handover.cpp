@@ -17,12 +17,6 @@ namespace {
 // stop signal sets only a flag.
 constexpr std::chrono::milliseconds kLongestSleep{50};
 
-std::int64_t WallNowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 Byte HeldScanCode(int usage) {
@@ -176,11 +170,7 @@ void WindowHandover::stop() {
 bool WindowHandover::take_frame(WindowFrame& out) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!frame_new_) return false;
-  out.picture.width = frame_.picture.width;
-  out.picture.height = frame_.picture.height;
-  out.picture.pixels.assign(frame_.picture.pixels.begin(), frame_.picture.pixels.end());
-  out.picture.palette = frame_.picture.palette;
-  out.pointer_shown = frame_.pointer_shown;
+  out = frame_;  // copy-assignment keeps the vector's storage
   frame_new_ = false;
   return true;
 }
@@ -240,10 +230,7 @@ void WindowHandover::show(const ScreenPicture& picture, std::uint64_t /*time_ns*
   bool tell = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    frame_.picture.width = picture.width;
-    frame_.picture.height = picture.height;
-    frame_.picture.pixels.assign(picture.pixels.begin(), picture.pixels.end());
-    frame_.picture.palette = picture.palette;
+    frame_.picture = picture;
     tell = !std::exchange(frame_new_, true);
   }
   if (tell) wake_window();
@@ -290,7 +277,7 @@ void WindowHandover::keep_pace(Machine& machine) {
       pacer_restart_ = true;
       break;
     }
-    const std::int64_t now = WallNowNs();
+    const std::int64_t now = SteadyNowNs();
     if (pacer_restart_) {
       pacer_.restart(retrace_ns, now);
       pacer_restart_ = false;

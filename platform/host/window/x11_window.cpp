@@ -31,12 +31,17 @@ int OnError(Display*, XErrorEvent* error) {
   return 0;
 }
 
+// The window's X11 display and window; false when it is not on X11.
+bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
+  SDL_VERSION(&info.version);
+  return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
 }  // namespace
 
 bool WatchX11DisplayLoss(SDL_Window* window) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  if (!X11Info(window, info)) return false;
   watched_window = info.info.x11.window;
   XSetIOErrorHandler(OnIoError);
   XSetIOErrorExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
@@ -47,15 +52,13 @@ bool WatchX11DisplayLoss(SDL_Window* window) {
 
 int X11ConnectionFd(SDL_Window* window) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+  if (!X11Info(window, info)) return -1;
   return ConnectionNumber(info.info.x11.display);
 }
 
 void X11FollowWithoutWindowManager(SDL_Window* window) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  if (!X11Info(window, info)) return;
   Display* display = info.info.x11.display;
   // A window manager owns the selection WM_Sn of its screen.
   const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));

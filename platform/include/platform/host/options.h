@@ -47,6 +47,10 @@ bool IsHostOption(std::string_view word);
 // The words joined with blanks, as the PC's command line.
 std::string JoinCommandLine(const std::vector<std::string>& words);
 
+// The machine that the options ask for: its adapter, graphics driver, mouse, pace and the
+// program's command line. A host adds what it has of its own (a window's mouse).
+MachineConfig MachineConfigOf(const HostOptions& options);
+
 // The option summary for --help.
 std::string HostOptionsHelp();
 

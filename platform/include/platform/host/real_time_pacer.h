@@ -4,9 +4,16 @@
 // racing to catch up; a pause or a fast-forward restarts the pairing.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace platform {
+
+// The wall clock that real-time hosts pace against, in nanoseconds.
+inline std::int64_t SteadyNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 class RealTimePacer {
  public:
