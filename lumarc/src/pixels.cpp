@@ -1,5 +1,7 @@
 #include "lumarc/pixels.h"
 
+#include <utility>
+
 #include "platform/runtime.h"
 
 namespace lumarc {
@@ -54,7 +56,8 @@ void Plot(Word x, Word y, Word colour) {
 }
 
 void ReadPixel(Word x, Word y, Word& pixel) {
-  pixel = platform::VideoMemory()[PixelOffset(x, y)];
+  // Read through the const window: a read does not count as a change of the screen.
+  pixel = std::as_const(platform::CurrentMachine()).video_window()[PixelOffset(x, y)];
   platform::ChargeVideoReads(1);
 }
 

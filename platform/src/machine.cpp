@@ -151,8 +151,7 @@ bool Machine::key_waiting() {
   return poll_keyboard();
 }
 
-KeyStroke Machine::take_key() {
-  while (key_count_ == 0) poll_keyboard();
+KeyStroke Machine::take_key() {  // its callers have seen a key in the buffer
   KeyStroke key = key_ring_[key_head_];
   key_head_ = (key_head_ + 1) % kKeyBufferCapacity;
   --key_count_;

@@ -8,7 +8,6 @@
 // takes the matching point of the virtual screen, clamped to the ranges; a position that
 // the program set stays until the host's pointer moves again.
 #include <algorithm>
-#include <utility>
 
 #include "platform/machine.h"
 

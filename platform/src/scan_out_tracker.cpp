@@ -18,7 +18,6 @@ ScreenChange ScanOutTracker::update(const Machine& machine, std::uint64_t frame)
   if (valid_ && machine.screen_changes() == screen_changes_ && phase == phase_) return {};
   screen_changes_ = machine.screen_changes();
   phase_ = phase;
-  const bool first = !valid_;
   valid_ = true;
 
   ScreenChange change;
@@ -32,10 +31,10 @@ ScreenChange ScanOutTracker::update(const Machine& machine, std::uint64_t frame)
   }
   ScanOut(machine, frame, scratch_);
   const bool resized = scratch_.width != picture_.width || scratch_.height != picture_.height;
-  change.palette = first || resized || !SamePalette(picture_.palette, scratch_.palette);
-  change.pixels = first || resized ? PixelRect{0, 0, scratch_.width, scratch_.height}
-                                   : ChangedRect(picture_.pixels.data(), scratch_.pixels.data(), scratch_.width,
-                                                 scratch_.height);
+  // The first picture is 0 x 0, so it counts as resized.
+  change.palette = resized || !SamePalette(picture_.palette, scratch_.palette);
+  change.pixels = resized ? PixelRect{0, 0, scratch_.width, scratch_.height}
+                          : ChangedRect(picture_.pixels.data(), scratch_.pixels.data(), scratch_.width, scratch_.height);
   std::swap(picture_, scratch_);
   return change;
 }

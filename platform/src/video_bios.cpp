@@ -34,7 +34,6 @@ constexpr std::array<Byte, Machine::kCrtcRegisters> kCrtc13h = {
 }  // namespace
 
 void Machine::interrupt(Byte number, Registers& regs) {
-  ++screen_changes_;
   if (recording_interrupts_) interrupt_log_.push_back(InterruptCall{number, regs});
   if (!trace_) {
     dispatch_interrupt(number, regs);
@@ -68,6 +67,7 @@ void Machine::dispatch_interrupt(Byte number, Registers& regs) {
 }
 
 void Machine::video_bios(Registers& regs) {
+  ++screen_changes_;  // the keyboard and mouse services leave the screen alone
   const PaceProfile& pace = config_.pace;
   const bool text = video_mode_ == kModeText;
   const bool graphics = video_mode_ == kMode13h;

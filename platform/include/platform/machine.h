@@ -127,7 +127,6 @@ class Machine {
   // program keeps the tables that BIOS services read and fill through ES:DX.
   static constexpr Word kDataSegment = 0x2000;
   static constexpr std::size_t kDataAreaBytes = 65536;
-  Byte* data_area() { return data_area_.data(); }
   // A byte of the PC's address space by segment:offset (linear = segment * 16 + offset):
   // the data area, the A000h window, the text buffer at B800h, the BIOS data area at
   // 0040h (the host-fed shift flags at 0040:0017) and the model byte at F000:FFFE. The
@@ -164,10 +163,6 @@ class Machine {
   }
   // CRT controller registers 00h-18h (start address, cursor shape and location among them).
   Byte crtc_register(Byte index) const { return crtc_registers_[index % kCrtcRegisters]; }
-  void set_crtc_register(Byte index, Byte value) {
-    ++screen_changes_;
-    crtc_registers_[index % kCrtcRegisters] = value;
-  }
   static constexpr std::size_t kAttributeRegisters = 0x15;
   static constexpr std::size_t kCrtcRegisters = 0x19;
 
@@ -216,10 +211,10 @@ class Machine {
   // Charges `count` direct writes before they are made, when the clock stays short of its
   // next event, so no one can see the screen between; false, and nothing charged, when not.
   bool charge_video_writes_ahead(std::uint64_t count) {
-    const std::uint64_t ns = count * config_.pace.video_write_ns;
-    if (now_ns_ >= next_event_ns_ || ns >= next_event_ns_ - now_ns_) return false;
+    if (count > video_writes_before_event()) return false;
+    ++screen_changes_;
     poll_streak_ = 0;
-    now_ns_ += ns;
+    now_ns_ += count * config_.pace.video_write_ns;
     return true;
   }
   void charge_video_reads(std::uint64_t count) {
@@ -232,7 +227,7 @@ class Machine {
   bool stop_requested() const { return stop_requested_.load(std::memory_order_relaxed); }
 
   // Counts what may have changed the screen since the machine was made: writable access to
-  // video memory and charges for writes to it, interrupts, DAC entries and console output.
+  // video memory and charges for writes to it, video BIOS calls, DAC entries and console output.
   // While it stands still the screen's contents do too, so a retrace can skip comparing them.
   std::uint64_t screen_changes() const { return screen_changes_; }
 
@@ -245,9 +240,6 @@ class Machine {
   bool key_waiting();  // a poll: costs time
   Byte next_key();     // waits for a key
   int key_waits() const { return key_waits_; }
-  // The last scan code the keyboard sent (make, or break with bit 7), as port 60h latches
-  // it; the hosts' key events and every pressed key set it.
-  Byte last_scan_code() const { return last_scan_code_; }
   std::uint64_t key_polls() const { return key_polls_; }  // polls charged so far
   // The program is in a key wait: it has polled an empty keyboard long enough, and done
   // nothing else since.
@@ -407,7 +399,7 @@ class Machine {
   bool ctrl_break_ = false;
   int poll_streak_ = 0;  // empty polls in a row with nothing else between, up to a wait's
   int key_waits_ = 0;
-  Byte last_scan_code_ = 0;
+  Byte last_scan_code_ = 0;  // as port 60h latches it: make, or break with bit 7
   bool acted_since_poll_ = false;  // a port access or a non-keyboard service since the last poll
   std::uint64_t key_polls_ = 0;
 

@@ -7,8 +7,7 @@
 
 namespace platform {
 
-// Bits of the flags register that the BIOS services report through.
-inline constexpr Word kCarryFlag = 0x0001;
+// The bit of the flags register that the BIOS services report through.
 inline constexpr Word kZeroFlag = 0x0040;
 
 struct Registers {
