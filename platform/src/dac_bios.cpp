@@ -6,24 +6,31 @@
 
 namespace platform {
 
+namespace {
+
+// An entry as the DAC keeps it: 6 bits of each value.
+Rgb6 Dac6(Byte r, Byte g, Byte b) {
+  return Rgb6{static_cast<Byte>(r & 0x3Fu), static_cast<Byte>(g & 0x3Fu), static_cast<Byte>(b & 0x3Fu)};
+}
+
+}  // namespace
+
 void Machine::dac_bios(Registers& regs) {
   const PaceProfile& pace = config_.pace;
   const Byte first = regs.bl();
   switch (regs.al()) {
     case 0x10:  // set one entry: BX index, DH red, CH green, CL blue
-      palette_[first] = Rgb6{static_cast<Byte>(regs.dh() & 0x3Fu), static_cast<Byte>(regs.ch() & 0x3Fu),
-                             static_cast<Byte>(regs.cl() & 0x3Fu)};
-      dac_ = DacPorts{static_cast<Byte>(first + 1u), 0, false, {}, dac_.mask};
+      palette_[first] = Dac6(regs.dh(), regs.ch(), regs.cl());
+      set_dac_index(static_cast<Byte>(first + 1u), false);
       advance_ns(pace.bios_other_ns + 3 * pace.port_io_ns);
       break;
     case 0x12:  // set CX entries from BX on, from the table at ES:DX
       for (Word i = 0; i < regs.cx; ++i) {
         const Word at = ToWord(regs.dx + 3u * i);
         palette_[static_cast<Byte>(first + i)] =
-            Rgb6{static_cast<Byte>(peek(regs.es, at) & 0x3Fu), static_cast<Byte>(peek(regs.es, ToWord(at + 1u)) & 0x3Fu),
-                 static_cast<Byte>(peek(regs.es, ToWord(at + 2u)) & 0x3Fu)};
+            Dac6(peek(regs.es, at), peek(regs.es, ToWord(at + 1u)), peek(regs.es, ToWord(at + 2u)));
       }
-      dac_ = DacPorts{static_cast<Byte>(first + regs.cx), 0, false, {}, dac_.mask};
+      set_dac_index(static_cast<Byte>(first + regs.cx), false);
       advance_ns(pace.bios_other_ns + 3u * regs.cx * pace.port_io_ns);
       break;
     case 0x15: {  // read one entry: BX index; DH red, CH green, CL blue
@@ -31,7 +38,7 @@ void Machine::dac_bios(Registers& regs) {
       regs.set_dh(colour.r);
       regs.set_ch(colour.g);
       regs.set_cl(colour.b);
-      dac_ = DacPorts{static_cast<Byte>(first + 1u), 0, true, {}, dac_.mask};
+      set_dac_index(static_cast<Byte>(first + 1u), true);
       advance_ns(pace.bios_other_ns + 3 * pace.port_io_ns);
       break;
     }
@@ -43,7 +50,7 @@ void Machine::dac_bios(Registers& regs) {
         poke(regs.es, ToWord(at + 1u), colour.g);
         poke(regs.es, ToWord(at + 2u), colour.b);
       }
-      dac_ = DacPorts{static_cast<Byte>(first + regs.cx), 0, true, {}, dac_.mask};
+      set_dac_index(static_cast<Byte>(first + regs.cx), true);
       advance_ns(pace.bios_other_ns + 3u * regs.cx * pace.port_io_ns);
       break;
     default:

@@ -99,10 +99,10 @@ void Machine::out_port(Word port, Byte value) {
       dac_.mask = value;  // kept and read back; the scan-out shows every entry unmasked
       break;
     case kDacReadIndex:
-      dac_ = DacPorts{value, 0, true, {}, dac_.mask};
+      set_dac_index(value, true);
       break;
     case kDacWriteIndex:
-      dac_ = DacPorts{value, 0, false, {}, dac_.mask};
+      set_dac_index(value, false);
       break;
     case kDacData:
       write_dac_data(value);

@@ -355,6 +355,8 @@ class Machine {
   KeyStroke take_key();
   Byte read_port(Word port);
   void write_dac_data(Byte value);
+  // Sets the DAC's index as 3C7h (read_mode) or 3C8h does: the component count starts again.
+  void set_dac_index(Byte address, bool read_mode) { dac_ = DacPorts{address, 0, read_mode, {}, dac_.mask}; }
   Byte read_dac_data();
 
   MachineConfig config_;
