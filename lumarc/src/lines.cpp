@@ -1,5 +1,6 @@
 // Lines, outlines and boxes. HLine and VLine pick the pixel path from UseBios at each
-// call; the four box operations draw only through them. All arithmetic is 16-bit and
+// call; the outline and the shaded boxes draw only through them, and FillBox's direct
+// path writes the very bytes that VLine would, column by column, at the same charge. All arithmetic is 16-bit and
 // wraps, and a loop from a first to a last value does not run when first > last.
 #include "lumarc/lines.h"
 

@@ -1,7 +1,7 @@
 /// @file
 /// Lines, outlines and boxes. HLine and VLine choose their pixel path from UseBios at
-/// each call; the boxes draw only through them. All arithmetic is 16-bit and wraps, and a
-/// loop from a first to a last value does not run when first > last.
+/// each call; the boxes draw what they would draw through them. All arithmetic is 16-bit
+/// and wraps, and a loop from a first to a last value does not run when first > last.
 #pragma once
 
 #include "lumarc/pixels.h"
@@ -16,7 +16,7 @@ void HLine(Word x, Word y, Word len, Word colour);
 void VLine(Word x, Word y, Word len, Word colour);
 /// The border of the rectangle from (x1, y1) to (x2, y2), corners included.
 void Outline(Word x1, Word y1, Word x2, Word y2, Word colour);
-/// Columns x1 to x2 drawn with VLine: rows y1 to y2 through the BIOS, row y2 left out
+/// Columns x1 to x2 as VLine draws them: rows y1 to y2 through the BIOS, row y2 left out
 /// directly.
 void FillBox(Word x1, Word y1, Word x2, Word y2, Word colour);
 /// FillBox with a colour that rises by one after every `step` columns (a step of 0 keeps

@@ -14,6 +14,17 @@ constexpr Byte kRetraceBit = 0x08;
 
 platform::Registers PaletteRegs;
 
+// The BIOS's block service `ax` for `count` entries from `first`, its table at the start
+// of the program's data area.
+void DacBlockCall(Word ax, Byte first, Word count) {
+  PaletteRegs.ax = ax;
+  PaletteRegs.bx = first;
+  PaletteRegs.cx = count;
+  PaletteRegs.es = platform::Machine::kDataSegment;
+  PaletteRegs.dx = 0;
+  platform::Intr(0x10, PaletteRegs);
+}
+
 }  // namespace
 
 void SetColour(Byte index, Byte r, Byte g, Byte b) {
@@ -37,22 +48,12 @@ void SetColours(Byte first, Word count, const Rgb6* colours) {
     platform::PokeByte(segment, static_cast<Word>(3 * i + 1), colours[i].g);
     platform::PokeByte(segment, static_cast<Word>(3 * i + 2), colours[i].b);
   }
-  PaletteRegs.ax = 0x1012;
-  PaletteRegs.bx = first;
-  PaletteRegs.cx = count;
-  PaletteRegs.es = segment;
-  PaletteRegs.dx = 0;
-  platform::Intr(0x10, PaletteRegs);
+  DacBlockCall(0x1012, first, count);
 }
 
 void GetColours(Byte first, Word count, Rgb6* colours) {
   const Word segment = platform::Machine::kDataSegment;
-  PaletteRegs.ax = 0x1017;
-  PaletteRegs.bx = first;
-  PaletteRegs.cx = count;
-  PaletteRegs.es = segment;
-  PaletteRegs.dx = 0;
-  platform::Intr(0x10, PaletteRegs);
+  DacBlockCall(0x1017, first, count);
   for (Word i = 0; i < count; ++i) {
     colours[i] = Rgb6{platform::PeekByte(segment, static_cast<Word>(3 * i)),
                       platform::PeekByte(segment, static_cast<Word>(3 * i + 1)),

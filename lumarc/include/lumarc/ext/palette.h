@@ -4,7 +4,6 @@
 /// ports, the input status port, the video BIOS), so pace, recording and snapshots see it.
 #pragma once
 
-#include <array>
 
 #include "lumarc/pixels.h"
 #include "platform/video_data.h"
