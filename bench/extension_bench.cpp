@@ -3,32 +3,17 @@
 // DAC's ports and through the BIOS, and a whole buffer blitted to the screen.
 #include <benchmark/benchmark.h>
 
+#include "bench_machine.h"
 #include "lumarc/ext/extension.h"
 #include "platform/runtime.h"
 
 namespace {
 
-class BenchMachine {
- public:
-  BenchMachine() : machine_(Config()), scope_(machine_) {
-    lumarc::Start();
-    lumarc::SetMode13();
-  }
-  platform::Machine& machine() { return machine_; }
-
- private:
-  static platform::MachineConfig Config() {
-    platform::MachineConfig config;
-    config.pace = platform::kSpeed386;
-    return config;
-  }
-  platform::Machine machine_;
-  platform::MachineScope scope_;
-};
+// Each runs at the pace of a 386.
 
 // One frame of machine time spent polling 3DAh: about 7000 port reads.
 void BM_WaitRetrace(benchmark::State& state) {
-  BenchMachine pc;
+  bench::BenchMachine pc(platform::kSpeed386);
   for (auto _ : state) lumarc::WaitRetrace();
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -36,7 +21,7 @@ BENCHMARK(BM_WaitRetrace);
 
 // 255 entries: 766 OUTs through the ports, or one BIOS block call.
 void BM_CyclePalette(benchmark::State& state) {
-  BenchMachine pc;
+  bench::BenchMachine pc(platform::kSpeed386);
   const bool ports = state.range(0) == 0;
   lumarc::Palette palette = platform::kDefaultPalette;
   for (auto _ : state) {
@@ -58,7 +43,7 @@ BENCHMARK(BM_CyclePalette)->Arg(0)->Arg(1);
 
 // The whole 64 000-byte buffer to video memory, directly.
 void BM_BlitBuffer(benchmark::State& state) {
-  BenchMachine pc;
+  bench::BenchMachine pc(platform::kSpeed386);
   static lumarc::Buffer buffer;
   lumarc::ClearBuffer(buffer, 7);
   for (auto _ : state) {

@@ -8,28 +8,18 @@
 #include <cstddef>
 #include <cstring>
 
+#include "bench_machine.h"
 #include "lumarc/lumarc.h"
 #include "platform/runtime.h"
 
 namespace {
 
+using bench::BenchMachine;
+
 constexpr std::int64_t kScreenBytes = 64000;
 
 // The library's memset, as a call: a volatile pointer is read at each use.
 void* (*volatile library_memset)(void*, int, std::size_t) = std::memset;
-
-// A machine at native speed, current for the library's calls, in mode 13h and direct mode.
-class BenchMachine {
- public:
-  BenchMachine() : scope_(machine_) {
-    lumarc::Start();
-    lumarc::SetMode13();
-  }
-
- private:
-  platform::Machine machine_;
-  platform::MachineScope scope_;
-};
 
 // 200 full-width rows, 320 bytes each, through HLine.
 void BM_HLineFullWidth(benchmark::State& state) {

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "bench_machine.h"
 #include "allocation_count.h"
 #include "demo/frame.h"
 #include "lumarc/pixels.h"
@@ -20,42 +21,13 @@
 
 namespace {
 
+using bench::AllocationCount;
+using bench::BenchMachine;
+
 constexpr int kBox = 51;  // a shaded box of the show: 51 x 51 pixels
 
 const platform::PaceProfile& Speed(std::int64_t arg) { return arg == 0 ? platform::kSpeedMax : platform::kSpeed386; }
 const char* SpeedName(std::int64_t arg) { return arg == 0 ? "max" : "386"; }
-
-// A machine current for the library's calls, in mode 13h.
-class BenchMachine {
- public:
-  explicit BenchMachine(const platform::PaceProfile& pace) : machine_(Config(pace)), scope_(machine_) {
-    lumarc::Start();
-    lumarc::SetMode13();
-  }
-  platform::Machine& machine() { return machine_; }
-
- private:
-  static platform::MachineConfig Config(const platform::PaceProfile& pace) {
-    platform::MachineConfig config;
-    config.pace = pace;
-    return config;
-  }
-  platform::Machine machine_;
-  platform::MachineScope scope_;
-};
-
-// Counts the allocations between its making and report().
-class AllocationCount {
- public:
-  AllocationCount() : start_(bench::AllocationsSoFar()) {}
-  void report(benchmark::State& state) const {
-    state.counters["allocations"] =
-        benchmark::Counter(static_cast<double>(bench::AllocationsSoFar() - start_), benchmark::Counter::kAvgIterations);
-  }
-
- private:
-  long start_;
-};
 
 // The box pixel by pixel with Plot, which charges each byte: the worst case of the accounting.
 void BM_PlotBox(benchmark::State& state) {

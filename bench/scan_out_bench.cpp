@@ -32,14 +32,13 @@ void BM_ScanOut(benchmark::State& state) {
   }
   platform::ScreenPicture picture;
   platform::ScanOut(machine, 0, picture);
-  const long allocations = bench::AllocationsSoFar();
+  const bench::AllocationCount allocations;
   std::uint64_t frame = 0;
   for (auto _ : state) {
     platform::ScanOut(machine, ++frame, picture);
     benchmark::DoNotOptimize(picture.pixels.data());
   }
-  state.counters["allocations"] = benchmark::Counter(static_cast<double>(bench::AllocationsSoFar() - allocations),
-                                                     benchmark::Counter::kAvgIterations);
+  allocations.report(state);
 }
 BENCHMARK(BM_ScanOut)->Arg(0)->Arg(1);
 
