@@ -14,18 +14,8 @@ using platform::Machine;
 using platform::Registers;
 using platform::Rgb6;
 using platform::Word;
+using testing_support::Interrupt;
 using testing_support::TestMachine;
-
-Registers Int(Byte number, Word ax, Word bx = 0, Word cx = 0, Word dx = 0, Word es = 0) {
-  Registers regs;
-  regs.ax = ax;
-  regs.bx = bx;
-  regs.cx = cx;
-  regs.dx = dx;
-  regs.es = es;
-  platform::Intr(number, regs);
-  return regs;
-}
 
 constexpr Word kData = Machine::kDataSegment;
 
@@ -33,13 +23,13 @@ constexpr Word kData = Machine::kDataSegment;
 
 TEST(DacBios, SetAndReadOneEntry) {
   TestMachine pc;
-  Int(0x10, 0x1010, 0x00C8, 0x2A3F, 0x1500);  // entry C8h: red 15h, green 2Ah, blue 3Fh
+  Interrupt(0x10, 0x1010, 0x00C8, 0x2A3F, 0x1500);  // entry C8h: red 15h, green 2Ah, blue 3Fh
   EXPECT_EQ(pc->palette()[0xC8], (Rgb6{0x15, 0x2A, 0x3F}));
-  Registers read = Int(0x10, 0x1015, 0x00C8);
+  Registers read = Interrupt(0x10, 0x1015, 0x00C8);
   EXPECT_EQ(read.dh(), 0x15);
   EXPECT_EQ(read.ch(), 0x2A);
   EXPECT_EQ(read.cl(), 0x3F);
-  Int(0x10, 0x1010, 0x0001, 0xFFFF, 0xFF00);  // values keep their low 6 bits
+  Interrupt(0x10, 0x1010, 0x0001, 0xFFFF, 0xFF00);  // values keep their low 6 bits
   EXPECT_EQ(pc->palette()[1], (Rgb6{63, 63, 63}));
 }
 
@@ -54,14 +44,14 @@ TEST(DacBios, BlocksGoThroughTheTableAtEsDx) {
     TestMachine pc;
     for (Word i = 0; i < 3 * c.count; ++i)
       platform::PokeByte(kData, static_cast<Word>(c.offset + i), static_cast<Byte>((i * 7 + 1) | 0xC0));
-    Int(0x10, 0x1012, c.first, c.count, c.offset, kData);
+    Interrupt(0x10, 0x1012, c.first, c.count, c.offset, kData);
     for (Word i = 0; i < c.count; ++i) {
       const Rgb6 want{static_cast<Byte>((i * 21 + 1) & 0x3F), static_cast<Byte>((i * 21 + 8) & 0x3F),
                       static_cast<Byte>((i * 21 + 15) & 0x3F)};
       EXPECT_EQ(pc->palette()[static_cast<Byte>(c.first + i)], want) << c.first << "+" << i;
     }
     // Read back into another table: the same 6-bit values.
-    Int(0x10, 0x1017, c.first, c.count, 0x8000, kData);
+    Interrupt(0x10, 0x1017, c.first, c.count, 0x8000, kData);
     for (Word i = 0; i < 3 * c.count; ++i)
       EXPECT_EQ(platform::PeekByte(kData, static_cast<Word>(0x8000 + i)), ((i * 7 + 1) & 0x3F)) << i;
   }
@@ -70,12 +60,12 @@ TEST(DacBios, BlocksGoThroughTheTableAtEsDx) {
 TEST(DacBios, AnEmptyBlockChangesNothingAndTheIndexIsLeftAfterTheBlock) {
   TestMachine pc;
   const platform::Palette start = pc->palette();
-  Int(0x10, 0x1012, 5, 0, 0, kData);
+  Interrupt(0x10, 0x1012, 5, 0, 0, kData);
   EXPECT_EQ(pc->palette(), start);
-  Int(0x10, 0x1012, 30, 2, 0, kData);
+  Interrupt(0x10, 0x1012, 30, 2, 0, kData);
   EXPECT_EQ(platform::InPort(0x3C8), 32);
   EXPECT_EQ(platform::InPort(0x3C7), 0);  // a write
-  Int(0x10, 0x1017, 40, 1, 0, kData);
+  Interrupt(0x10, 0x1017, 40, 1, 0, kData);
   EXPECT_EQ(platform::InPort(0x3C7), 3);  // a read
 }
 
@@ -105,14 +95,14 @@ TEST(KeyboardBios, ReadLookAndShiftState) {
       const Word look = enhanced ? 0x1100 : 0x0100;
       const Word read = enhanced ? 0x1000 : 0x0000;
       const Word want = enhanced ? c.enhanced : c.original;
-      Registers peeked = Int(0x16, look);
+      Registers peeked = Interrupt(0x16, look);
       EXPECT_EQ(peeked.flags & platform::kZeroFlag, 0) << c.name;
       EXPECT_EQ(peeked.ax, want ? want : 0x2C7A) << c.name << (enhanced ? " enhanced" : "");
-      EXPECT_EQ(Int(0x16, read).ax, want ? want : 0x2C7A) << c.name;
+      EXPECT_EQ(Interrupt(0x16, read).ax, want ? want : 0x2C7A) << c.name;
       if (want) {
-        EXPECT_EQ(Int(0x16, read).ax, 0x2C7A) << c.name;
+        EXPECT_EQ(Interrupt(0x16, read).ax, 0x2C7A) << c.name;
       }
-      Registers empty = Int(0x16, look);
+      Registers empty = Interrupt(0x16, look);
       EXPECT_NE(empty.flags & platform::kZeroFlag, 0) << c.name;
       EXPECT_EQ(empty.ax, look) << c.name;
     }
@@ -122,7 +112,7 @@ TEST(KeyboardBios, ReadLookAndShiftState) {
 TEST(KeyboardBios, ShiftStateIsTheHostsFlags) {
   TestMachine pc;
   pc->set_shift_flags(0x42);  // left shift and caps lock
-  EXPECT_EQ(Int(0x16, 0x0200).al(), 0x42);
+  EXPECT_EQ(Interrupt(0x16, 0x0200).al(), 0x42);
   EXPECT_EQ(platform::PeekByte(0x0040, 0x0017), 0x42);
 }
 
@@ -134,11 +124,11 @@ TEST(KeyboardBios, LookingForAKeyIsAKeyWaitAndReadingWaitsForTheHost) {
   TestMachine pc;
   pc->attach_host(&host);
   int looks = 0;
-  while (Int(0x16, 0x0100).flags & platform::kZeroFlag) ++looks;
+  while (Interrupt(0x16, 0x0100).flags & platform::kZeroFlag) ++looks;
   EXPECT_EQ(looks, 31);
   EXPECT_EQ(pc->key_waits(), 1);
-  EXPECT_EQ(Int(0x16, 0x0000).ax, 0x1071);
-  EXPECT_EQ(Int(0x16, 0x0000).ax, 0x1071);  // the read waits: the host types again
+  EXPECT_EQ(Interrupt(0x16, 0x0000).ax, 0x1071);
+  EXPECT_EQ(Interrupt(0x16, 0x0000).ax, 0x1071);  // the read waits: the host types again
   EXPECT_EQ(pc->key_waits(), 2);
   pc->attach_host(nullptr);
 }
@@ -168,21 +158,21 @@ std::ostream& operator<<(std::ostream& out, const Pointer& p) {
 }
 
 Pointer ReadPointer() {
-  Registers regs = Int(0x33, 0x0003);
+  Registers regs = Interrupt(0x33, 0x0003);
   return Pointer{regs.bx, regs.cx, regs.dx};
 }
 
 TEST(MouseDriver, ResetReportsTheButtonsAndCentresThePointer) {
   TestMachine pc(WithMouse());
   PointAt(pc, 10, 10);
-  Registers reset = Int(0x33, 0x0000);
+  Registers reset = Interrupt(0x33, 0x0000);
   EXPECT_EQ(reset.ax, 0xFFFF);
   EXPECT_EQ(reset.bx, 2);
   EXPECT_FALSE(pc->mouse_pointer_shown());
   EXPECT_EQ(ReadPointer(), (Pointer{0, 320, 100}));  // the host's pointer has not moved since
 
   TestMachine none;
-  EXPECT_EQ(Int(0x33, 0x0000).ax, 0x0000);  // no driver: the registers come back as they went
+  EXPECT_EQ(Interrupt(0x33, 0x0000).ax, 0x0000);  // no driver: the registers come back as they went
 }
 
 TEST(MouseDriver, TheVirtualScreenIsAsHighAsTheModeOfTheReset) {
@@ -193,8 +183,8 @@ TEST(MouseDriver, TheVirtualScreenIsAsHighAsTheModeOfTheReset) {
   const Case cases[] = {{0x0013, 100, 199}, {0x0003, 100, 199}, {0x0012, 240, 479}, {0x0010, 175, 349}};
   for (const Case& c : cases) {
     TestMachine pc(WithMouse());
-    Int(0x10, c.mode);
-    Int(0x33, 0x0000);
+    Interrupt(0x10, c.mode);
+    Interrupt(0x33, 0x0000);
     EXPECT_EQ(ReadPointer(), (Pointer{0, 320, c.centre_y})) << c.mode;
     // The bottom right of a picture of the host's, 320x200 and the mode's own size.
     PointAt(pc, 319, 199);
@@ -227,9 +217,9 @@ TEST(MouseDriver, PositionsInMode13hCoordinatesWithRangesAndClamping) {
   };
   for (const Case& c : cases) {
     TestMachine pc(WithMouse());
-    Int(0x33, 0x0000);
-    Int(0x33, 0x0007, 0, c.min_x, c.max_x);
-    Int(0x33, 0x0008, 0, c.min_y, c.max_y);
+    Interrupt(0x33, 0x0000);
+    Interrupt(0x33, 0x0007, 0, c.min_x, c.max_x);
+    Interrupt(0x33, 0x0008, 0, c.min_y, c.max_y);
     PointAt(pc, 1, 1);  // the pointer follows the host's whenever that moves
     ReadPointer();
     PointAt(pc, c.host_x, c.host_y);
@@ -239,16 +229,16 @@ TEST(MouseDriver, PositionsInMode13hCoordinatesWithRangesAndClamping) {
 
 TEST(MouseDriver, SetPositionHoldsUntilTheHostMovesAndRangesPullThePointerIn) {
   TestMachine pc(WithMouse());
-  Int(0x33, 0x0000);
+  Interrupt(0x33, 0x0000);
   PointAt(pc, 50, 50, 1);
   EXPECT_EQ(ReadPointer(), (Pointer{1, 100, 50}));
-  Int(0x33, 0x0004, 0, 600, 190);
+  Interrupt(0x33, 0x0004, 0, 600, 190);
   EXPECT_EQ(ReadPointer(), (Pointer{1, 600, 190}));
-  Int(0x33, 0x0004, 0, 0xFFF6, 900);  // -10 and 900: clamped to the ranges
+  Interrupt(0x33, 0x0004, 0, 0xFFF6, 900);  // -10 and 900: clamped to the ranges
   EXPECT_EQ(ReadPointer(), (Pointer{1, 0, 199}));
-  Int(0x33, 0x0004, 0, 500, 150);
-  Int(0x33, 0x0007, 0, 0, 319);  // the pointer is pulled into a new range at once
-  Int(0x33, 0x0008, 0, 160, 170);
+  Interrupt(0x33, 0x0004, 0, 500, 150);
+  Interrupt(0x33, 0x0007, 0, 0, 319);  // the pointer is pulled into a new range at once
+  Interrupt(0x33, 0x0008, 0, 160, 170);
   EXPECT_EQ(ReadPointer(), (Pointer{1, 319, 160}));
   PointAt(pc, 60, 165, 3);
   EXPECT_EQ(ReadPointer(), (Pointer{3, 120, 165}));
@@ -258,18 +248,18 @@ TEST(MouseDriver, SetPositionHoldsUntilTheHostMovesAndRangesPullThePointerIn) {
 
 TEST(MouseDriver, ShowUndoesOneHideAndTheHideCountStopsAtItsBound) {
   TestMachine pc(WithMouse());
-  Int(0x33, 0x0000);
-  Int(0x33, 0x0001);
+  Interrupt(0x33, 0x0000);
+  Interrupt(0x33, 0x0001);
   EXPECT_TRUE(pc->mouse_pointer_shown());
-  Int(0x33, 0x0001);  // a second show does not make a hide free
-  Int(0x33, 0x0002);
+  Interrupt(0x33, 0x0001);  // a second show does not make a hide free
+  Interrupt(0x33, 0x0002);
   EXPECT_FALSE(pc->mouse_pointer_shown());
-  Int(0x33, 0x0001);
+  Interrupt(0x33, 0x0001);
   EXPECT_TRUE(pc->mouse_pointer_shown());
 
-  for (int i = 0; i < 40000; ++i) Int(0x33, 0x0002);
+  for (int i = 0; i < 40000; ++i) Interrupt(0x33, 0x0002);
   EXPECT_EQ(pc->mouse_cursor_level(), Machine::kMouseLowestLevel);
-  Int(0x33, 0x0001);
+  Interrupt(0x33, 0x0001);
   EXPECT_EQ(pc->mouse_cursor_level(), Machine::kMouseLowestLevel + 1);
   EXPECT_FALSE(pc->mouse_pointer_shown());
 }

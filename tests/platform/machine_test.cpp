@@ -14,18 +14,9 @@ using platform::Byte;
 using platform::Registers;
 using platform::Word;
 using testing_support::TestMachine;
+using testing_support::VideoBios;
 
-Registers Call(Word ax, Word bx = 0, Word cx = 0, Word dx = 0) {
-  Registers regs;
-  regs.ax = ax;
-  regs.bx = bx;
-  regs.cx = cx;
-  regs.dx = dx;
-  platform::Intr(0x10, regs);
-  return regs;
-}
-
-void EnterMode13() { Call(0x0013); }
+void EnterMode13() { VideoBios(0x0013); }
 
 int CountNonZero(const Byte* begin, std::size_t size) {
   int count = 0;
@@ -38,7 +29,7 @@ int CountNonZero(const Byte* begin, std::size_t size) {
 TEST(VideoBios, SetMode13ClearsTheWholeWindowLoadsThePaletteAndHomesTheCursor) {
   TestMachine pc;
   std::fill_n(pc->video_window(), platform::kVideoWindowBytes, Byte{0xAB});
-  Call(0x0200, 0, 0, 0x0507);  // cursor to row 5, column 7
+  VideoBios(0x0200, 0, 0, 0x0507);  // cursor to row 5, column 7
   EnterMode13();
   EXPECT_EQ(pc->video_mode(), 0x13);
   EXPECT_EQ(CountNonZero(pc.video(), platform::kVideoWindowBytes), 0);
@@ -52,7 +43,7 @@ TEST(VideoBios, SetModeWithBit7KeepsVideoMemory) {
   EnterMode13();
   pc->video_window()[65535] = 9;
   pc->video_window()[100] = 7;
-  Call(0x0093);
+  VideoBios(0x0093);
   EXPECT_EQ(pc->video_mode(), 0x13);
   EXPECT_EQ(pc.video()[65535], 9);
   EXPECT_EQ(pc.video()[100], 7);
@@ -86,10 +77,10 @@ TEST(VideoBios, WritePixelWrapsEveryPositionIntoTheWindow) {
   for (const Case& c : cases) {
     TestMachine pc;
     EnterMode13();
-    Call(0x0C00 | 0x5A, 0, c.x, c.y);
+    VideoBios(0x0C00 | 0x5A, 0, c.x, c.y);
     EXPECT_EQ(pc.video()[c.offset], 0x5A) << c.x << "," << c.y;
     EXPECT_EQ(CountNonZero(pc.video(), platform::kVideoWindowBytes), 1) << c.x << "," << c.y;
-    Registers read = Call(0x0D00, 0, c.x, c.y);
+    Registers read = VideoBios(0x0D00, 0, c.x, c.y);
     EXPECT_EQ(read.al(), 0x5A);
   }
 }
@@ -98,8 +89,8 @@ TEST(VideoBios, WriteCharacterFillsItsCellAndLeavesTheCursor) {
   TestMachine pc;
   EnterMode13();
   std::fill_n(pc->video_window(), platform::kScreenBytes, Byte{0x33});
-  Call(0x0200, 0, 0, 0x0203);  // row 2, column 3
-  Call(0x0900 | 'A', 0x00C5, 1);
+  VideoBios(0x0200, 0, 0, 0x0203);  // row 2, column 3
+  VideoBios(0x0900 | 'A', 0x00C5, 1);
   // The glyph of 'A': 30 78 cc cc fc cc cc 00, set bits in colour C5h, the rest 0.
   const Byte rows[8] = {0x30, 0x78, 0xCC, 0xCC, 0xFC, 0xCC, 0xCC, 0x00};
   for (int y = 0; y < 8; ++y)
@@ -114,8 +105,8 @@ TEST(VideoBios, WriteCharacterFillsItsCellAndLeavesTheCursor) {
 TEST(VideoBios, WriteCharacterCopiesWrapToTheNextRowAndPastTheScreen) {
   TestMachine pc;
   EnterMode13();
-  Call(0x0200, 0, 0, 0x0027);  // row 0, column 39
-  Call(0x0900 | 219, 0x000F, 2);  // a full block, twice
+  VideoBios(0x0200, 0, 0, 0x0027);  // row 0, column 39
+  VideoBios(0x0900 | 219, 0x000F, 2);  // a full block, twice
   EXPECT_EQ(pc.pixel(312, 0), 0x0F);
   EXPECT_EQ(pc.pixel(0, 8), 0x0F);  // the second copy: column 0 of row 1
   EXPECT_EQ(CountNonZero(pc.video(), platform::kVideoWindowBytes), 128);
@@ -123,8 +114,8 @@ TEST(VideoBios, WriteCharacterCopiesWrapToTheNextRowAndPastTheScreen) {
   // Row 25 lies in the hidden bytes and wraps to the top: offsets (y*320+x) mod 65536.
   TestMachine below;
   EnterMode13();
-  Call(0x0200, 0, 0, 0x1A00);  // row 26, column 0: y from 208
-  Call(0x0900 | 219, 0x000E, 1);
+  VideoBios(0x0200, 0, 0, 0x1A00);  // row 26, column 0: y from 208
+  VideoBios(0x0900 | 219, 0x000E, 1);
   for (std::uint32_t y = 208; y < 216; ++y)
     EXPECT_EQ(below.video()[(y * 320) % 65536], 0x0E) << y;
 }
@@ -135,9 +126,9 @@ TEST(VideoBios, PageDoesNotMoveWhereMode13hDraws) {
     for (int page : {0, 1, 3, 7}) {
       TestMachine pc;
       EnterMode13();
-      Call(0x0200, 0x0000, 0, 0x0203);  // page 0: row 2, column 3
-      Call(0x0200, 0x0100, 0, 0x0101);  // page 1: row 1, column 1
-      Call(static_cast<Word>(service << 8 | 219), static_cast<Word>(page << 8 | 7), 1);
+      VideoBios(0x0200, 0x0000, 0, 0x0203);  // page 0: row 2, column 3
+      VideoBios(0x0200, 0x0100, 0, 0x0101);  // page 1: row 1, column 1
+      VideoBios(static_cast<Word>(service << 8 | 219), static_cast<Word>(page << 8 | 7), 1);
       EXPECT_EQ(pc.pixel(24, 16), 7) << int{service} << " page " << page;
       EXPECT_EQ(CountNonZero(pc.video(), platform::kVideoWindowBytes), 64) << int{service} << " page " << page;
     }
@@ -178,9 +169,9 @@ TEST(VideoBios, TeletypeInMode13hDrawsInBlAndMovesTheCursor) {
     TestMachine pc;
     EnterMode13();
     FillRows(pc);
-    Call(0x0200, 0, 0, static_cast<Word>(c.row << 8 | c.column));
-    Call(static_cast<Word>(0x0E00 | c.character), 0x0305);  // BH is ignored
-    Registers cursor = Call(0x0300);
+    VideoBios(0x0200, 0, 0, static_cast<Word>(c.row << 8 | c.column));
+    VideoBios(static_cast<Word>(0x0E00 | c.character), 0x0305);  // BH is ignored
+    Registers cursor = VideoBios(0x0300);
     EXPECT_EQ(cursor.dh(), c.to_row) << c.name;
     EXPECT_EQ(cursor.dl(), c.to_column) << c.name;
     const Byte shown = c.character == 0x09 ? Byte{' '} : c.character;
@@ -196,9 +187,9 @@ TEST(VideoBios, TeletypeInMode13hScrollsTheScreenAtRow25) {
     TestMachine pc;
     EnterMode13();
     FillRows(pc);
-    Call(0x0200, 0, 0, character == 0x0A ? 0x1805 : 0x1827);
-    Call(static_cast<Word>(0x0E00 | character), 0x000C);
-    Registers cursor = Call(0x0300);
+    VideoBios(0x0200, 0, 0, character == 0x0A ? 0x1805 : 0x1827);
+    VideoBios(static_cast<Word>(0x0E00 | character), 0x000C);
+    Registers cursor = VideoBios(0x0300);
     EXPECT_EQ(cursor.dx, character == 0x0A ? 0x1805 : 0x1800);
     for (int y = 0; y < 192; ++y) {
       if (character == 'A' && y >= 184) break;  // the glyph's row, checked below
@@ -229,7 +220,7 @@ TEST(VideoBios, ScrollInMode13hMovesAWindowOfCellsAndFillsWithBh) {
     TestMachine pc;
     EnterMode13();
     FillRows(pc);
-    Call(c.ax, 0x2A00, c.cx, c.dx);
+    VideoBios(c.ax, 0x2A00, c.cx, c.dx);
     const bool up = (c.ax >> 8) == 0x06;
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 320; ++x) {
@@ -249,14 +240,14 @@ TEST(VideoBios, ScrollInMode13hMovesAWindowOfCellsAndFillsWithBh) {
 TEST(VideoBios, ReadCharacterInMode13hMatchesTheCellsPixelsToAGlyph) {
   TestMachine pc;
   EnterMode13();
-  Call(0x0200, 0, 0, 0x0102);
-  Call(0x0900 | 'A', 0x0009, 1);
-  Registers regs = Call(0x0800);
+  VideoBios(0x0200, 0, 0, 0x0102);
+  VideoBios(0x0900 | 'A', 0x0009, 1);
+  Registers regs = VideoBios(0x0800);
   EXPECT_EQ(regs.ax, 'A');
-  Call(0x0200, 0, 0, 0x0000);
-  EXPECT_EQ(Call(0x0800).ax, 0x00);  // an empty cell
+  VideoBios(0x0200, 0, 0, 0x0000);
+  EXPECT_EQ(VideoBios(0x0800).ax, 0x00);  // an empty cell
   std::fill_n(pc->video_window(), 320 * 8, Byte{3});
-  EXPECT_EQ(Call(0x0800).ax, 0xDB);  // a full one
+  EXPECT_EQ(VideoBios(0x0800).ax, 0xDB);  // a full one
 }
 
 TEST(Console, InMode13hWritesWhiteOnBlackAndCaretCAfterCtrlBreak) {
@@ -266,19 +257,19 @@ TEST(Console, InMode13hWritesWhiteOnBlackAndCaretCAfterCtrlBreak) {
   platform::ConsoleWrite("Hi\n");
   ExpectGlyph(pc, 0, 0, 'H', 0x0F, "H");
   ExpectGlyph(pc, 0, 1, 'i', 0x0F, "i");
-  EXPECT_EQ(Call(0x0300).dx, 0x0100);  // the line feed returned to column 0
+  EXPECT_EQ(VideoBios(0x0300).dx, 0x0100);  // the line feed returned to column 0
   pc->press_ctrl_break();
   EXPECT_THROW(platform::ConsoleNewLine(), platform::ProgramExit);
   ExpectGlyph(pc, 1, 0, '^', 0x0F, "^");
   ExpectGlyph(pc, 1, 1, 'C', 0x0F, "C");
-  EXPECT_EQ(Call(0x0300).dx, 0x0200);
+  EXPECT_EQ(VideoBios(0x0300).dx, 0x0200);
   EXPECT_EQ(pc.console().text(), "Hi\n^C\n");
 }
 
 TEST(VideoBios, GetModeReportsMode13h) {
   TestMachine pc;
   EnterMode13();
-  Registers regs = Call(0x0F00, 0x1234);
+  Registers regs = VideoBios(0x0F00, 0x1234);
   EXPECT_EQ(regs.al(), 0x13);
   EXPECT_EQ(regs.ah(), 40);
   EXPECT_EQ(regs.bh(), 0);
@@ -308,7 +299,7 @@ TEST(VideoBios, UnknownServiceReturnsEveryRegisterUnchanged) {
 TEST(VideoBios, InterruptLogRecordsTheRegistersGoingIn) {
   TestMachine pc;
   pc->record_interrupts(true);
-  Call(0x0C07, 0, 10, 20);
+  VideoBios(0x0C07, 0, 10, 20);
   ASSERT_EQ(pc->interrupt_log().size(), 1u);
   EXPECT_EQ(pc->interrupt_log()[0].number, 0x10);
   EXPECT_EQ(pc->interrupt_log()[0].in.cx, 10);
@@ -341,12 +332,12 @@ TEST(GraphicsSystem, CloseSetsTheTextModeAgainAsTheBiosDoes) {
   platform::InitGraph(driver, mode, "");
   EnterMode13();
   pc->text_memory()[100] = 'x';
-  Call(0x0200, 0, 0, 0x0506);
+  VideoBios(0x0200, 0, 0, 0x0506);
   platform::CloseGraph();
   EXPECT_EQ(pc->video_mode(), 0x03);
   EXPECT_EQ(platform::PeekByte(0xB800, 100), 0x20);
   EXPECT_EQ(platform::PeekByte(0xB800, 101), 0x07);
-  EXPECT_EQ(Call(0x0300).dx, 0);
+  EXPECT_EQ(VideoBios(0x0300).dx, 0);
   EXPECT_EQ(pc->palette()[0x3F], (platform::Rgb6{63, 63, 63}));
   EXPECT_EQ(pc->attribute_register(0x10), 0x0C);
 }

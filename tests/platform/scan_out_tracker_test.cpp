@@ -15,12 +15,6 @@ using platform::Registers;
 using platform::ScreenChange;
 using Byte = platform::Byte;
 
-void SetMode(Byte mode) {
-  Registers regs;
-  regs.ax = mode;
-  platform::Intr(0x10, regs);
-}
-
 TEST(ScanOutTracker, FollowsTheScreenAndSaysWhatChanged) {
   testing_support::TestMachine pc;
   platform::ScanOutTracker tracker;
@@ -37,7 +31,7 @@ TEST(ScanOutTracker, FollowsTheScreenAndSaysWhatChanged) {
   EXPECT_EQ(change.pixels, (PixelRect{0, 0, 720, 400}));
   EXPECT_TRUE(change.palette);
 
-  SetMode(0x13);
+  testing_support::VideoBios(0x13);
   change = update_and_check("mode 13h");
   EXPECT_EQ(change.pixels, (PixelRect{0, 0, 320, 200})) << "another size: all of it";
   EXPECT_FALSE(update_and_check("nothing done").any());
@@ -69,7 +63,7 @@ TEST(ScanOutTracker, FollowsTheScreenAndSaysWhatChanged) {
   platform::ChargeVideoWrites(1);
   EXPECT_EQ(update_and_check("found at the next charge").pixels, (PixelRect{0, 0, 1, 1}));
 
-  SetMode(0x03);
+  testing_support::VideoBios(0x03);
   change = update_and_check("back to text");
   EXPECT_EQ(change.pixels, (PixelRect{0, 0, 720, 400}));
   EXPECT_TRUE(change.palette) << "the text mode's DAC";

@@ -28,16 +28,23 @@ class TestMachine {
   platform::MachineScope scope_;
 };
 
-// Interrupt 10h with the given registers on the current machine; gives them back.
-inline platform::Registers VideoBios(platform::Word ax, platform::Word bx = 0, platform::Word cx = 0,
-                                     platform::Word dx = 0) {
+// Interrupt `number` with the given registers on the current machine; gives them back.
+inline platform::Registers Interrupt(platform::Byte number, platform::Word ax, platform::Word bx = 0,
+                                     platform::Word cx = 0, platform::Word dx = 0, platform::Word es = 0) {
   platform::Registers regs;
   regs.ax = ax;
   regs.bx = bx;
   regs.cx = cx;
   regs.dx = dx;
-  platform::Intr(0x10, regs);
+  regs.es = es;
+  platform::Intr(number, regs);
   return regs;
+}
+
+// Interrupt 10h, the video BIOS, the same way.
+inline platform::Registers VideoBios(platform::Word ax, platform::Word bx = 0, platform::Word cx = 0,
+                                     platform::Word dx = 0) {
+  return Interrupt(0x10, ax, bx, cx, dx);
 }
 
 }  // namespace testing_support
