@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "run_captured.h"
 #include "capture_files.h"
 #include "demo/frame.h"
 #include "platform/capture/dac.h"
@@ -51,16 +52,8 @@ void AddColours(Digest& digest, const ColorMapObject* map) {
 // Runs the demo with the command line `words` (its name first); standard error goes to
 // `errors`, standard output is dropped.
 int RunDemo(std::vector<std::string> words, std::string& errors) {
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  int code = platform::RunProgram(platform::ProgramInfo{"demo", "the show", ""}, static_cast<int>(words.size()),
-                                  argv.data(), demo::Main);
-  ::testing::internal::GetCapturedStdout();
-  errors = ::testing::internal::GetCapturedStderr();
-  return code;
+  return testing_support::RunCaptured(platform::ProgramInfo{"demo", "the show", ""}, std::move(words), demo::Main,
+                                      errors, true);
 }
 
 struct Pinned {

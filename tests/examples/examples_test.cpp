@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "run_captured.h"
 #include "capture_files.h"
 #include "paint/paint.h"
 #include "plasma/plasma.h"
@@ -210,14 +211,8 @@ class ExampleRecording : public testing_support::CaptureDir {
  protected:
   int Run(void (*program)(), std::vector<std::string> words) {
     words.insert(words.begin(), "example");
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    int code = platform::RunProgram(platform::ProgramInfo{"example", "a test", ""}, static_cast<int>(words.size()),
-                                    argv.data(), program);
-    errors_ = ::testing::internal::GetCapturedStderr();
-    return code;
+    return testing_support::RunCaptured(platform::ProgramInfo{"example", "a test", ""}, std::move(words), program,
+                                        errors_);
   }
   std::string errors_;
 };

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "run_captured.h"
 #include "capture_files.h"
 #include "platform/host/run_program.h"
 #include "platform/runtime.h"
@@ -51,15 +52,9 @@ class RecordRunTest : public CaptureDir {
   int Run(std::vector<std::string> options) {
     std::vector<std::string> words{"tiny"};
     words.insert(words.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
     program_ran = false;
-    ::testing::internal::CaptureStderr();
-    int code = platform::RunProgram(platform::ProgramInfo{"tiny", "a test", ""}, static_cast<int>(words.size()),
-                                    argv.data(), TinyShow);
-    errors_ = ::testing::internal::GetCapturedStderr();
-    return code;
+    return testing_support::RunCaptured(platform::ProgramInfo{"tiny", "a test", ""}, std::move(words), TinyShow,
+                                        errors_);
   }
   void TearDown() override {
     stop_midway = false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "run_captured.h"
 #include "capture_files.h"
 #include "demo/frame.h"
 #include "platform/host/run_program.h"
@@ -75,15 +76,9 @@ void LoggedShow() {
 
 TEST_F(TraceRun, TheShowsTraceListsEveryVideoBiosCallWithItsRegisters) {
   std::vector<std::string> words = {"demo", "--headless", "--keys", "auto", "--trace", path("show.trace"), "/b"};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  const int code = platform::RunProgram(platform::ProgramInfo{"demo", "the show", "[/b]"},
-                                        static_cast<int>(words.size()), argv.data(), LoggedShow);
-  ::testing::internal::GetCapturedStdout();
-  const std::string errors = ::testing::internal::GetCapturedStderr();
+  std::string errors;
+  const int code =
+      testing_support::RunCaptured(platform::ProgramInfo{"demo", "the show", "[/b]"}, words, LoggedShow, errors, true);
   ASSERT_EQ(code, 0) << errors;
 
   std::ifstream file(path("show.trace"));
@@ -104,13 +99,8 @@ TEST_F(TraceRun, TheShowsTraceListsEveryVideoBiosCallWithItsRegisters) {
 
 TEST_F(TraceRun, ATraceThatCannotBeWrittenStopsTheRunAtStart) {
   std::vector<std::string> words = {"demo", "--headless", "--trace", path("missing/show.trace")};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  ::testing::internal::CaptureStderr();
-  const int code = platform::RunProgram(platform::ProgramInfo{"demo", "the show", ""},
-                                        static_cast<int>(words.size()), argv.data(), demo::Main);
-  const std::string errors = ::testing::internal::GetCapturedStderr();
+  std::string errors;
+  const int code = testing_support::RunCaptured(platform::ProgramInfo{"demo", "the show", ""}, words, demo::Main, errors);
   EXPECT_EQ(code, platform::kExitFailure);
   EXPECT_NE(errors.find("cannot write " + path("missing/show.trace") + ": No such file or directory"),
             std::string::npos)
