@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "run_captured.h"
 #include "capture_files.h"
 #include "demo/frame.h"
 #include "platform/capture/dac.h"
 #include "platform/host/run_program.h"
 #include "platform/machine.h"
 #include "platform/scan_out.h"
+#include "run_captured.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "run_captured.h"
 #include "capture_files.h"
 #include "paint/paint.h"
 #include "plasma/plasma.h"
@@ -15,6 +14,7 @@
 #include "platform/retrace_sink.h"
 #include "platform/runtime.h"
 #include "sprite/sprite.h"
+#include "run_captured.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "run_captured.h"
 #include "capture_files.h"
 #include "platform/host/run_program.h"
 #include "platform/runtime.h"
+#include "run_captured.h"
 
 namespace {
 

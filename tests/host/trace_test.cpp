@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "run_captured.h"
 #include "capture_files.h"
 #include "demo/frame.h"
 #include "platform/host/run_program.h"
 #include "platform/host/trace_writer.h"
 #include "platform/runtime.h"
 #include "test_machine.h"
+#include "run_captured.h"
 
 namespace {
 
