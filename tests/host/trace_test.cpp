@@ -12,8 +12,8 @@
 #include "platform/host/run_program.h"
 #include "platform/host/trace_writer.h"
 #include "platform/runtime.h"
-#include "test_machine.h"
 #include "run_captured.h"
+#include "test_machine.h"
 
 namespace {
 
