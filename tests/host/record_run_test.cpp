@@ -128,17 +128,11 @@ TEST_F(RecordRunTest, ARecordingThatCannotBeWrittenStopsTheRunAtStart) {
       << errors_;
 }
 
-std::string Contents(const std::string& file) {
-  std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
 
 // What is at a name that is not a regular file stays there: it is never swapped for the
 // recording, and the run stops before the show.
 TEST_F(RecordRunTest, ATargetThatIsNotARegularFileIsRefusedAtStart) {
-  WriteFile(path("victim.txt"), "keep");
+  testing_support::WriteText(path("victim.txt"), "keep");
   std::filesystem::create_symlink(path("victim.txt"), path("link.gif"));
   std::filesystem::create_symlink(path("nowhere.txt"), path("dangling.gif"));
   ASSERT_EQ(mkfifo(path("fifo.gif").c_str(), 0666), 0);
@@ -150,14 +144,14 @@ TEST_F(RecordRunTest, ATargetThatIsNotARegularFileIsRefusedAtStart) {
         << errors_;
     EXPECT_EQ(std::filesystem::symlink_status(path(name)).type(), before) << name;
   }
-  EXPECT_EQ(Contents(path("victim.txt")), "keep");
+  EXPECT_EQ(testing_support::ReadText(path("victim.txt")), "keep");
   EXPECT_EQ(files(), (std::vector<std::string>{"dangling.gif", "fifo.gif", "link.gif", "victim.txt"}));
 }
 
 // A link planted where a temporary file might go is never followed: temporary files are
 // new files under names nobody can guess, and they get the permissions of any new file.
 TEST_F(RecordRunTest, TemporaryFilesFollowNoPlantedLink) {
-  WriteFile(path("victim.txt"), "keep");
+  testing_support::WriteText(path("victim.txt"), "keep");
   std::filesystem::create_directories(path("shots"));
   std::filesystem::create_directories(path("snaps"));
   for (const std::string& planted :
@@ -171,7 +165,7 @@ TEST_F(RecordRunTest, TemporaryFilesFollowNoPlantedLink) {
   umask(old_mask);
   EXPECT_EQ(code, 0) << errors_;
   EXPECT_EQ(screenshots, 0) << errors_;
-  EXPECT_EQ(Contents(path("victim.txt")), "keep");
+  EXPECT_EQ(testing_support::ReadText(path("victim.txt")), "keep");
   EXPECT_TRUE(SlurpGif(path("run.gif")));
   for (const char* made : {"run.gif", "snaps/t-000000ms.png", "shots/tiny-0001.png"}) {
     struct stat made_stat{};

@@ -18,12 +18,7 @@ using testing_support::ReadIndexedPng;
 
 using ScreenshotTest = CaptureDir;
 
-void Touch(const std::string& path, const std::string& content = "") { std::ofstream(path) << content; }
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+void Touch(const std::string& path) { testing_support::WriteText(path, ""); }
 
 TEST_F(ScreenshotTest, NextNumberFollowsTheHighestOfTheProgramsOwn) {
   struct Case {
@@ -51,7 +46,7 @@ TEST_F(ScreenshotTest, SavesNumberedPairsWithoutOverwriting) {
   std::vector<platform::Byte> screen(320 * 200);
   for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<platform::Byte>(i * 7 + i / 320);
   const platform::Palette& palette = platform::kDefaultPalette;
-  Touch(path("demo-0002.png"), "someone's own");
+  testing_support::WriteText(path("demo-0002.png"), "someone's own");
 
   const platform::ScreenPicture picture_of_screen{320, 200, screen, palette};
   auto first = platform::SaveScreenshot(dir_.string(), "demo", picture_of_screen);
@@ -60,7 +55,7 @@ TEST_F(ScreenshotTest, SavesNumberedPairsWithoutOverwriting) {
   EXPECT_EQ(first.view, path("demo-0003-4x3.png"));
   EXPECT_EQ(second.picture, path("demo-0004.png"));
   EXPECT_EQ(second.view, path("demo-0004-4x3.png"));
-  EXPECT_EQ(Contents(path("demo-0002.png")), "someone's own");
+  EXPECT_EQ(testing_support::ReadText(path("demo-0002.png")), "someone's own");
   EXPECT_EQ(files(), (std::vector<std::string>{"demo-0002.png", "demo-0003-4x3.png", "demo-0003.png",
                                                "demo-0004-4x3.png", "demo-0004.png"}))
       << "no temporary file is left";

@@ -9,6 +9,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +40,15 @@ class CaptureDir : public ::testing::Test {
 
   std::filesystem::path dir_;
 };
+
+// The whole of a file as text; empty when it cannot be read.
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Makes the file hold exactly `text`.
+inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 struct GifCloser {
   void operator()(GifFileType* gif) const {

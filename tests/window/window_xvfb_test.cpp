@@ -12,6 +12,7 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include "capture_files.h"
 #include "platform/host/window_geometry.h"
 // After the test framework: Xlib's macros (None, Bool, Status) would clash with its names.
 #include <X11/Xlib.h>
@@ -46,13 +47,6 @@ std::string FindOnPath(const std::string& name) {
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // A child process, killed if it is still running when this goes.
@@ -162,25 +156,17 @@ int ShiftOf(unsigned long mask) {
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
-// A GIF's frames and the sum of their delays in hundredths of a second; nothing when the
-// file is not a whole, valid GIF.
+// A GIF's frames and the sum of their delays in hundredths of a second; nothing (and a
+// test failure) when the file is not a whole, valid GIF.
 struct GifLength {
   int frames = 0;
   int delay_cs = 0;
 };
 std::optional<GifLength> ReadGifLength(const std::string& file) {
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+  const testing_support::GifFile gif = testing_support::SlurpGif(file);
   if (!gif) return std::nullopt;
-  std::optional<GifLength> length;
-  if (DGifSlurp(gif) == GIF_OK) {
-    length = GifLength{gif->ImageCount, 0};
-    for (int i = 0; i < gif->ImageCount; ++i) {
-      GraphicsControlBlock control;
-      if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK) length->delay_cs += control.DelayTime;
-    }
-  }
-  DGifCloseFile(gif, &error);
+  GifLength length{gif->ImageCount, 0};
+  for (int i = 0; i < gif->ImageCount; ++i) length.delay_cs += testing_support::DelayCs(gif.get(), i);
   return length;
 }
 
@@ -230,7 +216,7 @@ class WindowXvfbTest : public testing::Test {
       if (ci && *ci) FAIL() << "Xvfb is not installed, and CI is set (scripts/install-deps.sh installs it)";
       GTEST_SKIP() << "Xvfb is not installed";
     }
-    ASSERT_FALSE(display_.empty()) << "Xvfb did not start: " << ReadFile(dir_ + "/xvfb.log");
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start: " << testing_support::ReadText(dir_ + "/xvfb.log");
     XSetErrorHandler(IgnoreXErrors);
     x_ = XOpenDisplay(display_.c_str());
     ASSERT_NE(x_, nullptr) << "cannot connect to " << display_;
@@ -388,7 +374,7 @@ TEST_F(WindowXvfbTest, ScriptedKeysLeadToTheHeadlessFrameInAnyWindowSizeAndClosi
     ASSERT_TRUE(headless.wait_for(std::chrono::seconds(60)).has_value());
   }
   const std::optional<RgbImage> expected = ReadPng(shots + "/wait-02.png");
-  ASSERT_TRUE(expected) << ReadFile(path("headless.err"));
+  ASSERT_TRUE(expected) << testing_support::ReadText(path("headless.err"));
   ASSERT_EQ(expected->width, 320);
   ASSERT_EQ(expected->height, 200);
 
@@ -401,9 +387,9 @@ TEST_F(WindowXvfbTest, ScriptedKeysLeadToTheHeadlessFrameInAnyWindowSizeAndClosi
   while (Clock::now() < deadline) {
     wrong = mismatches(*expected, first);
     if (wrong == 0) break;
-    ASSERT_FALSE(demo.wait_for(std::chrono::milliseconds(200)).has_value()) << ReadFile(path("window.err"));
+    ASSERT_FALSE(demo.wait_for(std::chrono::milliseconds(200)).has_value()) << testing_support::ReadText(path("window.err"));
   }
-  ASSERT_EQ(wrong, 0) << (wrong < 0 ? "no window was shown" : first) << "\n" << ReadFile(path("window.err"));
+  ASSERT_EQ(wrong, 0) << (wrong < 0 ? "no window was shown" : first) << "\n" << testing_support::ReadText(path("window.err"));
 
   // Into fullscreen and back (Alt+Enter): without a window manager the window gets its
   // size back, and the picture is laid out for it each time.
@@ -440,8 +426,8 @@ TEST_F(WindowXvfbTest, ScriptedKeysLeadToTheHeadlessFrameInAnyWindowSizeAndClosi
   const std::optional<int> code = demo.wait_for(std::chrono::seconds(5));
   ASSERT_TRUE(code.has_value()) << "the program did not end when its window closed";
   EXPECT_EQ(*code, 255);
-  EXPECT_EQ(ReadFile(path("window.out")), "") << "no closing notice after a close";
-  EXPECT_EQ(ReadFile(path("window.err")), "");
+  EXPECT_EQ(testing_support::ReadText(path("window.out")), "") << "no closing notice after a close";
+  EXPECT_EQ(testing_support::ReadText(path("window.err")), "");
 }
 
 TEST_F(WindowXvfbTest, TheWholeShowPlaysInAWindowWithScriptedKeys) {
@@ -451,8 +437,8 @@ TEST_F(WindowXvfbTest, TheWholeShowPlaysInAWindowWithScriptedKeys) {
   ASSERT_TRUE(demo.started());
   const std::optional<int> code = demo.wait_for(std::chrono::seconds(90));
   ASSERT_TRUE(code.has_value()) << "the show did not end";
-  EXPECT_EQ(*code, 0) << ReadFile(path("show.err"));
-  const std::string notice = ReadFile(path("show.out"));
+  EXPECT_EQ(*code, 0) << testing_support::ReadText(path("show.err"));
+  const std::string notice = testing_support::ReadText(path("show.out"));
   EXPECT_NE(notice.find("Good night."), std::string::npos) << notice;
 }
 
@@ -466,15 +452,15 @@ TEST_F(WindowXvfbTest, AfterTheShowTheWindowShowsTheNoticeUntilAKey) {
     ASSERT_TRUE(headless.wait_for(std::chrono::seconds(60)).has_value());
   }
   const std::optional<RgbImage> notice = ReadPng(shots + "/end.png");
-  ASSERT_TRUE(notice) << ReadFile(path("end-headless.err"));
+  ASSERT_TRUE(notice) << testing_support::ReadText(path("end-headless.err"));
   ASSERT_EQ(notice->width, 720);
 
   Child demo({LUMARC_DEMO, "--speed", "max", "--keys", keys}, EnvironmentWithDisplay(display_), path("stay.out"),
              path("stay.err"));
   ASSERT_TRUE(demo.started());
   ASSERT_TRUE(wait_for_title("ended with exit status 0", std::chrono::seconds(90)))
-      << window_title() << "\n" << ReadFile(path("stay.err"));
-  EXPECT_NE(ReadFile(path("stay.out")).find("Good night."), std::string::npos);
+      << window_title() << "\n" << testing_support::ReadText(path("stay.err"));
+  EXPECT_NE(testing_support::ReadText(path("stay.out")).find("Good night."), std::string::npos);
   // The text screen with the notice, 4:3; only the blinking cursor's cell may differ.
   constexpr int kCursorCell = 9 * 16;
   int wrong = -1;
@@ -493,7 +479,7 @@ TEST_F(WindowXvfbTest, AfterTheShowTheWindowShowsTheNoticeUntilAKey) {
   if (!find_window(width, height)) {
     const std::optional<int> ended = demo.wait_for(std::chrono::seconds(1));
     FAIL() << "the window went; the program " << (ended ? "ended with " + std::to_string(*ended) : "still runs")
-           << "\n" << ReadFile(path("stay.err"));
+           << "\n" << testing_support::ReadText(path("stay.err"));
   }
   send_key(XK_space, true);
   const std::optional<int> code = demo.wait_for(std::chrono::seconds(5));
@@ -533,7 +519,7 @@ TEST_F(WindowXvfbTest, FastForwardHeldAtAKeyWaitDoesNotStretchTheRecording) {
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 255);
   const std::optional<GifLength> length = ReadGifLength(gif);
-  ASSERT_TRUE(length) << ReadFile(path("fast.err"));
+  ASSERT_TRUE(length) << testing_support::ReadText(path("fast.err"));
   EXPECT_GT(length->delay_cs, 200);
   EXPECT_LE(length->delay_cs, elapsed_cs);
 }
@@ -552,12 +538,12 @@ TEST_F(WindowXvfbTest, LosingTheDisplayFinishesTheRecordingAndEndsWithStatus1) {
   Child demo({LUMARC_DEMO, "--record", gif, "--keys", "Enter@100ms"}, env, path("lost.out"), path("lost.err"));
   ASSERT_TRUE(demo.started());
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  ASSERT_FALSE(demo.wait_for(std::chrono::milliseconds(0)).has_value()) << ReadFile(path("lost.err"));
+  ASSERT_FALSE(demo.wait_for(std::chrono::milliseconds(0)).has_value()) << testing_support::ReadText(path("lost.err"));
   server->signal(SIGKILL);
   const std::optional<int> code = demo.wait_for(std::chrono::seconds(10));
   ASSERT_TRUE(code.has_value()) << "the run did not end when the display went";
-  EXPECT_EQ(*code, 1) << ReadFile(path("lost.err"));
-  const std::string err = ReadFile(path("lost.err"));
+  EXPECT_EQ(*code, 1) << testing_support::ReadText(path("lost.err"));
+  const std::string err = testing_support::ReadText(path("lost.err"));
   EXPECT_NE(err.find("display was lost"), std::string::npos) << err;
   const std::optional<GifLength> length = ReadGifLength(gif);
   ASSERT_TRUE(length) << "no valid recording: " << err;
@@ -579,9 +565,9 @@ TEST_F(WindowXvfbTest, StopSignalsEndTheRunAtOnceWithItsRecordingWhole) {
     demo.signal(number);
     const std::optional<int> code = demo.wait_for(std::chrono::seconds(10));
     ASSERT_TRUE(code.has_value()) << "the run did not end at the signal";
-    EXPECT_EQ(*code, 255) << ReadFile(path("signalled.err"));
+    EXPECT_EQ(*code, 255) << testing_support::ReadText(path("signalled.err"));
     const std::optional<GifLength> length = ReadGifLength(gif);
-    ASSERT_TRUE(length) << ReadFile(path("signalled.err"));
+    ASSERT_TRUE(length) << testing_support::ReadText(path("signalled.err"));
     EXPECT_GT(length->frames, 1);
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
       EXPECT_NE(entry.path().extension(), ".part") << "left behind: " << entry.path();
@@ -605,7 +591,7 @@ TEST(HeadlessRun, LoadsNoWindowLibrary) {
   std::string libs;
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     if (entry.path().filename().string().rfind(log, 0) != 0) continue;
-    libs += ReadFile(entry.path().string());
+    libs += testing_support::ReadText(entry.path().string());
     std::filesystem::remove(entry.path());
   }
   ASSERT_NE(libs.find("libc.so"), std::string::npos) << "no loader log";
