@@ -15,8 +15,11 @@ have_pkg_config() { is_present "pc:$1"; }
 have_cmake_package() { is_present "cmake:$1"; }
 have_sanitizer() { is_present "asan:$1"; }
 
-every_build_probe=(cmd:c++ cmd:cmake cmd:ninja cmd:pkg-config pc:libpng cmake:GIF pc:sdl2)
-every_test_probe=(cmd:clang++ asan:clang++ pc:gtest pc:benchmark pc:x11 cmd:Xvfb cmd:xauth cmd:doxygen cmd:valgrind)
+# Every probe of each list, taken from the lists themselves so that none is forgotten.
+every_build_probe=()
+for need in "${LUMARC_BUILD_NEEDS[@]}"; do every_build_probe+=("${need#* }"); done
+every_test_probe=()
+for need in "${LUMARC_TEST_NEEDS[@]}"; do every_test_probe+=("${need#* }"); done
 
 failures=0
 # check NAME "PRESENT..." "EXPECTED MISSING..." NEED...
