@@ -8,7 +8,7 @@
 #   cmake:NAME    a CMake find module that finds the library
 #   asan:CXX      the compiler CXX links a program with AddressSanitizer
 
-# What configuring, building and playing the programs needs.
+# What configuring, building and playing the programs needs (the window module uses X11 itself).
 LUMARC_BUILD_NEEDS=(
   "build-essential cmd:c++"
   "cmake cmd:cmake"
@@ -17,6 +17,7 @@ LUMARC_BUILD_NEEDS=(
   "libpng-dev pc:libpng"
   "libgif-dev cmake:GIF"
   "libsdl2-dev pc:sdl2"
+  "libx11-dev pc:x11"
 )
 
 # What the whole test suite needs besides: the second compiler and its sanitizer runtime,
@@ -27,7 +28,6 @@ LUMARC_TEST_NEEDS=(
   "libclang-rt-dev asan:clang++"
   "libgtest-dev pc:gtest"
   "libbenchmark-dev pc:benchmark"
-  "libx11-dev pc:x11"
   "xvfb cmd:Xvfb"
   "xauth cmd:xauth"
   "doxygen cmd:doxygen"
