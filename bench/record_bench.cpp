@@ -2,14 +2,18 @@
 // automatically (as `demo --headless --keys auto [/b]`), plain and with --record's outputs (the retrace sink, the GIF laid out at 640x400), on
 // both pixel paths. The ratio of the two is the cost of recording.
 #include <benchmark/benchmark.h>
+#include <gif_lib.h>
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "demo/frame.h"
+#include "platform/capture/gif_lzw.h"
 #include "platform/capture/gif_output.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/host/headless_host.h"
@@ -56,5 +60,52 @@ void BM_Show(benchmark::State& state) {
   state.SetLabel(std::string(bios ? "bios" : "direct") + (recorded ? ", recorded" : ", plain"));
 }
 BENCHMARK(BM_Show)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The pixels of every frame of the show's recording, as the recorder compresses them.
+struct Frame {
+  int width;
+  int height;
+  std::vector<platform::Byte> pixels;
+};
+
+const std::vector<Frame>& ShowFrames() {
+  static const std::vector<Frame> frames = [] {
+    const std::string path = "/tmp/lumarc-record-bench-frames-" + std::to_string(getpid()) + ".gif";
+    PlayShow(false, path);
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif || DGifSlurp(gif) != GIF_OK) throw std::runtime_error("cannot read the show's recording");
+    std::vector<Frame> read;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const SavedImage& image = gif->SavedImages[i];
+      const int width = image.ImageDesc.Width;
+      const int height = image.ImageDesc.Height;
+      read.push_back({width, height, {image.RasterBits, image.RasterBits + static_cast<std::size_t>(width) * static_cast<std::size_t>(height)}});
+    }
+    DGifCloseFile(gif, &error);
+    std::remove(path.c_str());
+    return read;
+  }();
+  return frames;
+}
+
+// Compressing the whole show's frames, the largest part of what a recording costs.
+void BM_CompressShow(benchmark::State& state) {
+  const std::vector<Frame>& frames = ShowFrames();
+  platform::GifLzwEncoder encoder;
+  std::vector<platform::Byte> out;
+  std::int64_t pixels = 0;
+  for (const Frame& frame : frames) pixels += static_cast<std::int64_t>(frame.pixels.size());
+  for (auto _ : state) {
+    for (const Frame& frame : frames) {
+      out.clear();
+      encoder.encode(frame.pixels.data(), frame.width, frame.height, static_cast<std::size_t>(frame.width), out);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * pixels);
+  state.SetLabel(std::to_string(frames.size()) + " frames, " + std::to_string(pixels) + " pixels");
+}
+BENCHMARK(BM_CompressShow)->Unit(benchmark::kMillisecond);
 
 }  // namespace

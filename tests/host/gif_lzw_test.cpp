@@ -66,6 +66,21 @@ TEST(GifLzw, CompressesExactlyAsGiflib) {
         made.pixels[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)] = static_cast<Byte>(pixel(x, y));
     return made;
   };
+  // Runs of one colour, their lengths from `length(n)` for the n-th run; runs that follow
+  // each other have different colours, of three, so strings of each colour grow apart.
+  auto runs = [&](std::string name, int width, int height, std::size_t stride, auto length) {
+    int run = 0;
+    int left = 0;
+    int colour = 0;
+    return image(std::move(name), width, height, stride, [&, length](int, int) mutable {
+      if (left == 0) {
+        left = length(run++);
+        colour = (colour + 1 + static_cast<int>(random() % 2)) % 3;
+      }
+      --left;
+      return colour * 70;
+    });
+  };
   const Image images[] = {
       image("one pixel", 1, 1, 1, [](int, int) { return 9; }),
       image("one colour, many full dictionaries", 640, 400, 640, [](int, int) { return 3; }),
@@ -74,6 +89,12 @@ TEST(GifLzw, CompressesExactlyAsGiflib) {
       image("doubled pattern", 640, 400, 640, [](int x, int y) { return (x / 2 * 7 + y / 2 * 13) & 0xFF; }),
       image("a column of a wider screen", 3, 300, 640, [](int x, int y) { return x * 100 + y; }),
       image("a part of a wider screen", 255, 17, 320, [&](int, int) { return random() % 40; }),
+      runs("runs of every length up to a full dictionary", 640, 400, 640, [](int run) { return run + 1; }),
+      runs("long runs with dictionaries full inside them", 640, 400, 640,
+           [&](int) { return 2000 + static_cast<int>(random() % 9000); }),
+      runs("short runs of three colours", 333, 200, 333, [&](int) { return 1 + static_cast<int>(random() % 9); }),
+      runs("runs that go on into the next row apart in memory", 100, 120, 160,
+           [&](int) { return 1 + static_cast<int>(random() % 400); }),
   };
   platform::GifLzwEncoder encoder;
   for (const Image& each : images) {

@@ -1,11 +1,15 @@
 // The LZW compression of GIF image data for 8-bit pixels, fast enough to record every
-// changed retrace at 640x400: each string remembers its latest extension, which runs and
-// repeated patterns mostly take; otherwise one probe in a table small enough for the
-// processor's first-level cache, emptied by resetting only the slots that were used.
+// changed retrace at 640x400. Each string remembers its latest extension, which repeated
+// patterns mostly take; otherwise one probe in a table small enough for the processor's
+// first-level cache, emptied by resetting only the slots that were used. A run of one
+// colour is taken a string at a time: the strings of a colour repeated are known by their
+// length, so a run costs one step per code written rather than one per pixel.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/types.h"
@@ -22,12 +26,21 @@ class GifLzwEncoder {
   void encode(const Byte* pixels, int width, int height, std::size_t stride, std::vector<Byte>& out);
 
  private:
-  static constexpr int kTableBits = 13;  // 8192 slots for at most 3838 strings
+  static constexpr int kTableBits = 13;        // 8192 slots for at most 3838 strings
+  static constexpr std::size_t kCodes = 4096;  // 12 bits
 
   void clear_table();
   void put_code(std::uint32_t code);
-  void flush_bits();
-  void put_byte(Byte byte);
+  // Makes the string `prefix` + `pixel`, which is not in the table, with the next code;
+  // `slot` is the empty slot where its key goes.
+  void add_string(std::uint32_t prefix, std::uint32_t pixel, std::uint32_t slot);
+  std::uint32_t empty_slot(std::uint32_t key) const;
+  // Takes the run of one colour that begins a string at `row[x]`, up to `end`: writes the
+  // strings that it fills and returns where it stops, with `current` the string left open.
+  std::size_t take_run(const Byte* row, std::size_t x, std::size_t end, std::uint32_t& current);
+  // Compresses `length` pixels from `row` on, going on with the open string `current`
+  // (unless `first`, when they begin the image); returns the string left open.
+  std::uint32_t compress(const Byte* row, std::size_t length, bool first, std::uint32_t current);
 
   // Each slot: the string's key (prefix code << 8 | pixel) << 12 | its code; 0 when empty,
   // since no string's code is below 258.
@@ -35,12 +48,18 @@ class GifLzwEncoder {
   std::vector<std::uint16_t> used_;  // the slots filled since the last clear
   // For each string's code, the extension by one pixel last seen: pixel << 12 | its code.
   std::vector<std::uint32_t> last_child_;
+  // The code of `pixel` repeated `length` times at [length * 256 + pixel], for lengths up
+  // to longest_run_[pixel]: those strings are always all in the table, as each is made
+  // from the one before. Left uninitialised beyond that, so only the lengths used are
+  // ever touched.
+  std::unique_ptr<std::uint16_t[]> run_codes_;
+  std::array<std::uint16_t, 256> longest_run_{};
   std::uint32_t next_code_ = 0;
   std::uint32_t code_bits_ = 0;
   std::uint64_t bit_buffer_ = 0;
   std::uint32_t bit_count_ = 0;
-  std::vector<Byte>* out_ = nullptr;
-  std::size_t block_start_ = 0;  // where the length byte of the open block is
+  std::vector<Byte> code_bytes_;  // the codes packed, before they are cut into sub-blocks
+  std::size_t code_bytes_used_ = 0;
 };
 
 }  // namespace platform
