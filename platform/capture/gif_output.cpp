@@ -23,6 +23,14 @@ std::pair<int, int> Covering(const std::vector<int>& source, int from, int to) {
   return {static_cast<int>(first - source.begin()), static_cast<int>(last - source.begin())};
 }
 
+// Writes each of the `count` pixels from `source` twice, side by side.
+void DoublePixels(const Byte* source, std::size_t count, Byte* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto pair = static_cast<std::uint16_t>(source[i] * 0x0101u);
+    std::memcpy(out + 2 * i, &pair, sizeof pair);
+  }
+}
+
 }  // namespace
 
 GifOutput::GifOutput(GifRecorder& recorder)
@@ -45,6 +53,8 @@ PixelRect GifOutput::lay_out(const ScreenPicture& picture, const PixelRect& chan
   if (left >= right || top >= bottom) return {};
   const auto row_bytes = static_cast<std::size_t>(width);
   const int* columns = source_x_.data();
+  // Each pixel twice: the changed part starts and ends on a pixel's pair.
+  const bool doubled = 2 * picture.width == width;
   for (int y = top; y < bottom; ++y) {
     Byte* row = frame_.data() + static_cast<std::size_t>(y) * row_bytes;
     const int source_row = source_y_[static_cast<std::size_t>(y)];
@@ -53,7 +63,11 @@ PixelRect GifOutput::lay_out(const ScreenPicture& picture, const PixelRect& chan
       continue;
     }
     const Byte* source = picture.pixels.data() + static_cast<std::size_t>(source_row) * static_cast<std::size_t>(picture.width);
-    for (int x = left; x < right; ++x) row[x] = source[columns[x]];
+    if (doubled) {
+      DoublePixels(source + left / 2, static_cast<std::size_t>(right - left) / 2, row + left);
+    } else {
+      for (int x = left; x < right; ++x) row[x] = source[columns[x]];
+    }
   }
   return PixelRect{left, top, right - left, bottom - top};
 }
