@@ -20,10 +20,25 @@ if command -v hyperfine >/dev/null; then
     "${dir}/demo/demo --headless --keys Space@1000000000s" \
     "${dir}/demo/demo --version" \
     --export-json "${dir}/headless-times.json" >/dev/null
+  # Plain and recorded runs one after the other, so that both see the same machine.
+  recording="$(mktemp -d)"
+  hyperfine -N -w 5 -r 40 --style basic \
+    "${dir}/demo/demo --headless --keys auto" \
+    "${dir}/demo/demo --headless --keys auto --record ${recording}/show.gif" \
+    "${dir}/demo/demo --headless --keys auto /b" \
+    "${dir}/demo/demo --headless --keys auto --record ${recording}/show.gif /b" \
+    --export-json "${dir}/record-times.json" >/dev/null
+  rm -rf "${recording}"
   python3 -c '
 import json, sys
 for r in json.load(open(sys.argv[1]))["results"]:
-    print("%7.1f ms median  %s" % (r["median"] * 1000, r["command"]))' "${dir}/headless-times.json"
+    print("%7.1f ms median  %s" % (r["median"] * 1000, r["command"]))
+runs = json.load(open(sys.argv[2]))["results"]
+for plain, recorded in ((runs[0], runs[1]), (runs[2], runs[3])):
+    print("%7.1f ms median, %.1f ms of CPU  %s" % (recorded["median"] * 1000,
+          (recorded["user"] + recorded["system"]) * 1000, recorded["command"]))
+    print("   recorded / plain: %.2f (at most 1.5)" % (recorded["median"] / plain["median"]))' \
+    "${dir}/headless-times.json" "${dir}/record-times.json"
 else
   echo "hyperfine is not installed: skipping the wall times" >&2
 fi
