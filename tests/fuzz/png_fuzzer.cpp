@@ -4,65 +4,17 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <png.h>
 
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
 #include "capture_dir.h"
 #include "fuzz_check.h"
 #include "platform/capture/png_writer.h"
-
-namespace {
+#include "png_file.h"
 
 using platform::Byte;
-
-struct Image {
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  int bit_depth = 0;
-  int colour_type = -1;
-  std::vector<png_color> palette;
-  std::vector<Byte> pixels;
-};
-
-[[noreturn]] void OnReadError(png_structp png, png_const_charp message) {
-  std::fprintf(stderr, "libpng: %s\n", message);
-  png_longjmp(png, 1);
-}
-
-Image ReadPng(const std::string& path) {
-  Image image;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  FUZZ_CHECK(file != nullptr);
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnReadError, nullptr);
-  png_infop info = png_create_info_struct(png);
-  bool valid = false;
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_info(png, info);
-    image.width = png_get_image_width(png, info);
-    image.height = png_get_image_height(png, info);
-    image.bit_depth = png_get_bit_depth(png, info);
-    image.colour_type = png_get_color_type(png, info);
-    png_colorp colours = nullptr;
-    int count = 0;
-    png_get_PLTE(png, info, &colours, &count);
-    image.palette.assign(colours, colours + count);
-    image.pixels.resize(std::size_t{image.width} * image.height);
-    for (png_uint_32 y = 0; y < image.height; ++y) png_read_row(png, image.pixels.data() + std::size_t{y} * image.width, nullptr);
-    png_read_end(png, nullptr);
-    valid = true;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  FUZZ_CHECK(valid);
-  return image;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzDir dir;
@@ -97,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(files.size() == 1 && files[0] == "picture.png");
 
-  const Image image = ReadPng(path);
-  FUZZ_CHECK(image.width == static_cast<png_uint_32>(width) && image.height == static_cast<png_uint_32>(height));
+  testing_support::PngImage image;
+  FUZZ_CHECK(testing_support::ReadPngFile(path, image));
+  FUZZ_CHECK(image.width == width && image.height == height);
   FUZZ_CHECK(image.bit_depth == 8 && image.colour_type == PNG_COLOR_TYPE_PALETTE);
   FUZZ_CHECK(image.palette.size() == palette.size());
   for (std::size_t i = 0; i < palette.size(); ++i) {

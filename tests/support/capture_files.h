@@ -3,11 +3,8 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +13,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+#include "png_file.h"
 
 namespace testing_support {
 
@@ -79,44 +78,10 @@ inline int DelayCs(const GifFileType* gif, int frame) {
   return control.DelayTime;
 }
 
-struct PngImage {
-  int width = 0;
-  int height = 0;
-  int bit_depth = 0;
-  int colour_type = -1;
-  std::vector<png_color> palette;
-  std::vector<unsigned char> pixels;  // palette indices, row by row
-};
-
+// The indexed PNG read back; a test failure when it cannot be read.
 inline PngImage ReadIndexedPng(const std::string& path) {
   PngImage image;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    ADD_FAILURE() << "cannot open " << path;
-    return image;
-  }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_info(png, info);
-    image.width = static_cast<int>(png_get_image_width(png, info));
-    image.height = static_cast<int>(png_get_image_height(png, info));
-    image.bit_depth = png_get_bit_depth(png, info);
-    image.colour_type = png_get_color_type(png, info);
-    png_colorp colours = nullptr;
-    int count = 0;
-    png_get_PLTE(png, info, &colours, &count);
-    image.palette.assign(colours, colours + count);
-    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-    for (int y = 0; y < image.height; ++y)
-      png_read_row(png, image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width),
-                   nullptr);
-  } else {
-    ADD_FAILURE() << "bad PNG " << path;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
+  if (!ReadPngFile(path, image)) ADD_FAILURE() << "cannot read " << path << " as a PNG";
   return image;
 }
 

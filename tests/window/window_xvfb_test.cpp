@@ -248,6 +248,11 @@ class WindowXvfbTest : public testing::Test {
     if (children) XFree(children);
     return found;
   }
+  Window find_window() {
+    int width = 0;
+    int height = 0;
+    return find_window(width, height);
+  }
 
   // How many screen pixels the window shows differently from `expected` (a picture of the
   // screen at its own size), each read at the centre of its block in the 4:3 picture; -1
@@ -293,9 +298,7 @@ class WindowXvfbTest : public testing::Test {
   }
 
   void close_window() {
-    int width = 0;
-    int height = 0;
-    Window window = find_window(width, height);
+    Window window = find_window();
     ASSERT_NE(window, 0u);
     XEvent event;
     std::memset(&event, 0, sizeof event);
@@ -311,9 +314,7 @@ class WindowXvfbTest : public testing::Test {
 
   // The program's window's title; empty when there is none.
   std::string window_title() {
-    int width = 0;
-    int height = 0;
-    Window window = find_window(width, height);
+    Window window = find_window();
     char* name = nullptr;
     if (!window || !XFetchName(x_, window, &name) || !name) return {};
     std::string title = name;
@@ -323,9 +324,7 @@ class WindowXvfbTest : public testing::Test {
 
   // Presses or lets go of the key of `keysym` in the program's window.
   void send_key(KeySym keysym, bool press) {
-    int width = 0;
-    int height = 0;
-    Window window = find_window(width, height);
+    Window window = find_window();
     ASSERT_NE(window, 0u);
     XEvent event;
     std::memset(&event, 0, sizeof event);
@@ -474,9 +473,7 @@ TEST_F(WindowXvfbTest, AfterTheShowTheWindowShowsTheNoticeUntilAKey) {
   EXPECT_TRUE(wrong >= 0 && wrong <= kCursorCell) << wrong << " pixels differ; " << first;
   // It stays until a key: the press alone, as the window may be gone before a release.
   EXPECT_FALSE(demo.wait_for(std::chrono::milliseconds(500)).has_value()) << "the window closed by itself";
-  int width = 0;
-  int height = 0;
-  if (!find_window(width, height)) {
+  if (!find_window()) {
     const std::optional<int> ended = demo.wait_for(std::chrono::seconds(1));
     FAIL() << "the window went; the program " << (ended ? "ended with " + std::to_string(*ended) : "still runs")
            << "\n" << testing_support::ReadText(path("stay.err"));
