@@ -3,7 +3,7 @@
 #pragma once
 
 #include "lumarc/lumarc.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace bench {

@@ -16,7 +16,7 @@
 #include "lumarc/pixels.h"
 #include "palview/viewer.h"
 #include "platform/capture/gif_recorder.h"
-#include "platform/host/headless_host.h"
+#include "platform/front/headless/headless_front.h"
 #include "platform/runtime.h"
 
 namespace {

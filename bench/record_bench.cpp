@@ -16,8 +16,8 @@
 #include "platform/capture/gif_lzw.h"
 #include "platform/capture/gif_output.h"
 #include "platform/capture/gif_recorder.h"
-#include "platform/host/headless_host.h"
-#include "platform/retrace_sink.h"
+#include "platform/front/headless/headless_front.h"
+#include "platform/video/frame_bus.h"
 #include "platform/runtime.h"
 
 namespace {

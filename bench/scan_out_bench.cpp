@@ -5,7 +5,7 @@
 
 #include "allocation_count.h"
 #include "platform/runtime.h"
-#include "platform/scan_out.h"
+#include "platform/video/scan_out.h"
 
 namespace {
 

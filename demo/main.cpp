@@ -1,6 +1,6 @@
 // demo: a fixed show of Lumarc's drawing in the 320x200, 256-colour mode.
 #include "demo/frame.h"
-#include "platform/host/run_program.h"
+#include "platform/run_program.h"
 
 int main(int argc, char** argv) {
   const platform::ProgramInfo info{

@@ -1,6 +1,6 @@
 // palview: steps through the palette colours 16 to 247, one key press at a time.
 #include "palview/viewer.h"
-#include "platform/host/run_program.h"
+#include "platform/run_program.h"
 
 int main(int argc, char** argv) {
   const platform::ProgramInfo info{

@@ -6,8 +6,8 @@
 
 #include "demo/frame.h"
 #include "palview/viewer.h"
-#include "platform/host/run_program.h"
-#include "platform/host/web_host.h"
+#include "platform/run_program.h"
+#include "platform/front/web/web_front.h"
 
 // Runs `program` ("demo" or "palview") with the page's words, one per line: host options,
 // then the program's own words. Returns its exit status.

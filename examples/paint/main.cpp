@@ -1,5 +1,5 @@
 #include "paint/paint.h"
-#include "platform/host/run_program.h"
+#include "platform/run_program.h"
 
 int main(int argc, char** argv) {
   return platform::RunProgram(

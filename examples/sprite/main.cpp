@@ -1,4 +1,4 @@
-#include "platform/host/run_program.h"
+#include "platform/run_program.h"
 #include "sprite/sprite.h"
 
 int main(int argc, char** argv) {

@@ -11,9 +11,9 @@
 #include "capture_files.h"
 #include "demo/frame.h"
 #include "platform/capture/dac.h"
-#include "platform/host/run_program.h"
-#include "platform/machine.h"
-#include "platform/scan_out.h"
+#include "platform/run_program.h"
+#include "platform/pc/machine.h"
+#include "platform/video/scan_out.h"
 #include "run_captured.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "demo/frame.h"
 #include "lumarc/pixels.h"
 #include "platform/runtime.h"
-#include "platform/scan_out.h"
+#include "platform/video/scan_out.h"
 #include "test_machine.h"
 
 namespace {

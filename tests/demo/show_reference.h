@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "lumarc/text.h"
-#include "platform/machine.h"
-#include "platform/video_data.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/video_data.h"
 
 namespace demo_test {
 

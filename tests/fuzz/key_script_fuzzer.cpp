@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/host/key_script.h"
-#include "platform/machine.h"
+#include "platform/run/key_script.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

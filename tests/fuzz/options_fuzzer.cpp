@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/host/options.h"
+#include "platform/run/options.h"
 
 namespace {
 

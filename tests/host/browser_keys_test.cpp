@@ -1,8 +1,8 @@
-#include "platform/host/browser_keys.h"
+#include "platform/run/browser_keys.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/host/key_mapping.h"
+#include "platform/run/key_table.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/frame_diff.h"
+#include "platform/video/frame_diff.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "capture_files.h"
 #include "platform/capture/gif_output.h"
 #include "platform/capture/gif_recorder.h"
-#include "platform/retrace_sink.h"
+#include "platform/video/frame_bus.h"
 #include "platform/runtime.h"
-#include "platform/scan_out.h"
+#include "platform/video/scan_out.h"
 #include "test_machine.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "capture_files.h"
 #include "platform/capture/dac.h"
 #include "platform/capture/gif_recorder.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

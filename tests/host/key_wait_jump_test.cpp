@@ -9,8 +9,8 @@
 
 #include "demo/frame.h"
 #include "palview/viewer.h"
-#include "platform/host/headless_host.h"
-#include "platform/retrace_sink.h"
+#include "platform/front/headless/headless_front.h"
+#include "platform/video/frame_bus.h"
 #include "platform/runtime.h"
 
 namespace {

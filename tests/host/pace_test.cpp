@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/pace.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/pace.h"
 #include "test_machine.h"
 
 namespace {

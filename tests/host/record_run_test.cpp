@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "capture_files.h"
-#include "platform/host/run_program.h"
+#include "platform/run_program.h"
 #include "platform/runtime.h"
 #include "run_captured.h"
 

@@ -9,7 +9,7 @@
 #include "capture_files.h"
 #include "platform/capture/dac.h"
 #include "platform/capture/screenshot.h"
-#include "platform/video_data.h"
+#include "platform/pc/video_data.h"
 
 namespace {
 

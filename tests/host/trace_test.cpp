@@ -9,8 +9,8 @@
 
 #include "capture_files.h"
 #include "demo/frame.h"
-#include "platform/host/run_program.h"
-#include "platform/host/trace_writer.h"
+#include "platform/run_program.h"
+#include "platform/run/trace_writer.h"
 #include "platform/runtime.h"
 #include "run_captured.h"
 #include "test_machine.h"

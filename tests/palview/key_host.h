@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace palview_testing {
 

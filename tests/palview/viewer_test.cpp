@@ -7,9 +7,9 @@
 
 #include "key_host.h"
 #include "palview/viewer.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/key_script.h"
-#include "platform/video_data.h"
+#include "platform/front/headless/headless_front.h"
+#include "platform/run/key_script.h"
+#include "platform/pc/video_data.h"
 #include "test_machine.h"
 
 namespace {

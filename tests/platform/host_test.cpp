@@ -9,8 +9,8 @@
 
 #include "capture_files.h"
 #include "platform/capture/png_writer.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/options.h"
+#include "platform/front/headless/headless_front.h"
+#include "platform/run/options.h"
 #include "platform/runtime.h"
 #include "test_machine.h"
 

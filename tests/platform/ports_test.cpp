@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/headless_host.h"
+#include "platform/front/headless/headless_front.h"
 #include "platform/runtime.h"
-#include "platform/scan_out.h"
+#include "platform/video/scan_out.h"
 #include "test_machine.h"
 
 namespace {

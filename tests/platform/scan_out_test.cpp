@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/runtime.h"
-#include "platform/scan_out.h"
+#include "platform/video/scan_out.h"
 #include "test_machine.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/run_program.h"
+#include "platform/run_program.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "platform/host/window_geometry.h"
+#include "platform/front/window/geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/key_mapping.h"
+#include "platform/run/key_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/real_time_pacer.h"
+#include "platform/run/real_time_pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The hand-over between the window's two threads, without a display: the test is the
 // window's thread, a small program runs on the machine's.
-#include "platform/host/window_handover.h"
+#include "platform/front/window/window_handover.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/host/run_program.h"
-#include "platform/host/window_geometry.h"
+#include "platform/run_program.h"
+#include "platform/front/window/geometry.h"
 #include "test_machine.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <png.h>
 
 #include "capture_files.h"
-#include "platform/host/window_geometry.h"
+#include "platform/front/window/geometry.h"
 // After the test framework: Xlib's macros (None, Bool, Status) would clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

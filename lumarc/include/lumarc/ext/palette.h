@@ -6,7 +6,7 @@
 
 
 #include "lumarc/pixels.h"
-#include "platform/video_data.h"
+#include "platform/pc/video_data.h"
 
 namespace lumarc {
 

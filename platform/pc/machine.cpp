@@ -1,0 +1,310 @@
+#include "platform/pc/machine.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// A key wait is this many empty polls in a row with nothing else happening between:
+// far more than the few single polls of a routine that only checks for a key.
+constexpr int kKeyWaitPolls = 32;
+
+}  // namespace
+
+Machine::Machine(MachineConfig config, std::unique_ptr<ConsoleSink> console)
+    : config_(std::move(config)), console_(std::move(console)), remembered_mode_(config_.initial_video_mode) {
+  // What the BIOS leaves at power-on for an 80x25 colour VGA; the DAC starts black.
+  set_bda_word(0x63, 0x03D4);  // the CRT controller's port
+  bios_data_[kBdaVideoFlags] = 0x60;
+  bios_data_[0x88] = 0x09;
+  bios_data_[0x89] = 0x51;
+  bios_data_[0x8A] = 0x0B;
+  // The PC starts in its mode as the BIOS set it. A mode that this BIOS cannot set is
+  // only named, so that the run-time's start-up rule can be tried on it.
+  set_video_mode(config_.initial_video_mode);
+  video_mode_ = config_.initial_video_mode;
+  bios_data_[kBdaVideoMode] = video_mode_;
+  schedule_next_event();
+}
+
+Machine::~Machine() = default;
+
+void Machine::attach_host(Host* host) {
+  host_ = host;
+  host_wake_ns_ = host_ ? host_->on_time(*this) : kNever;
+  schedule_next_event();
+}
+
+namespace {
+
+constexpr std::uint32_t Linear(Word segment, Word offset) { return std::uint32_t{segment} * 16u + offset; }
+constexpr std::uint32_t kDataAreaStart = Linear(Machine::kDataSegment, 0);
+constexpr std::uint32_t kVideoWindowStart = Linear(0xA000, 0);
+constexpr std::uint32_t kTextWindowStart = Linear(0xB800, 0);
+constexpr std::uint32_t kBiosDataStart = Linear(0x0040, 0);
+constexpr std::uint32_t kShiftFlagsAddress = Linear(0x0040, 0x0017);
+constexpr std::uint32_t kModelByteAddress = Linear(0xF000, 0xFFFE);
+
+}  // namespace
+
+Byte Machine::peek(Word segment, Word offset) const {
+  const std::uint32_t at = Linear(segment, offset);
+  if (at - kDataAreaStart < kDataAreaBytes) return data_area_[at - kDataAreaStart];
+  if (at - kVideoWindowStart < kVideoWindowBytes) return video_memory_[at - kVideoWindowStart];
+  if (at - kTextWindowStart < kTextMemoryBytes) return text_memory_[at - kTextWindowStart];
+  if (at == kShiftFlagsAddress) return shift_flags_;
+  if (at - kBiosDataStart < kBiosDataBytes) return bios_data_[at - kBiosDataStart];
+  if (at == kModelByteAddress) return config_.model_byte;
+  return 0xFF;  // nothing else of the address space is emulated
+}
+
+void Machine::poke(Word segment, Word offset, Byte value) {
+  const std::uint32_t at = Linear(segment, offset);
+  if (at - kDataAreaStart < kDataAreaBytes) data_area_[at - kDataAreaStart] = value;
+  if (at - kVideoWindowStart < kVideoWindowBytes) {
+    video_memory_[at - kVideoWindowStart] = value;
+    ++screen_changes_;
+  }
+  if (at - kTextWindowStart < kTextMemoryBytes) {
+    text_memory_[at - kTextWindowStart] = value;
+    ++screen_changes_;
+  }
+}
+
+// --- clock
+
+void Machine::schedule_next_event() {
+  next_event_ns_ = std::min(RetraceTimeNs(retraces_ + 1), host_wake_ns_);
+}
+
+void Machine::service_events() {
+  if (stop_requested()) end_program(255);
+  if (host_wants_retraces()) {
+    while (now_ns_ >= RetraceTimeNs(retraces_ + 1)) {
+      ++retraces_;
+      host_->on_retrace(*this);
+    }
+  } else {
+    retraces_ = RetracesBy(now_ns_);
+  }
+  while (host_ && now_ns_ >= host_wake_ns_) host_wake_ns_ = host_->on_time(*this);
+  if (stop_requested()) end_program(255);
+  schedule_next_event();
+}
+
+void Machine::wait_ms(Word ms) {
+  reset_poll_streak();
+  advance_ns(std::uint64_t{ms} * 1'000'000u);
+}
+
+// --- keyboard
+
+bool Machine::press_key(KeyStroke key) {
+  // A typed key has been pressed and let go: the keyboard's last code is its break code.
+  if (key.scan != 0) last_scan_code_ = static_cast<Byte>(key.scan | 0x80u);
+  if (key_count_ == kKeyBufferCapacity) return false;
+  key_ring_[(key_head_ + key_count_) % kKeyBufferCapacity] = key;
+  ++key_count_;
+  return true;
+}
+
+void Machine::press_ctrl_break() {
+  // The BIOS notes the break and puts an empty word into the buffer, so a key is waiting.
+  ctrl_break_ = true;
+  press_key(KeyStroke{0, 0});
+}
+
+bool Machine::poll_keyboard() {
+  if (stop_requested()) end_program(255);
+  // A program that does more than poll between its polls (ports, the palette, the mouse)
+  // is still waiting, but its time is its own: only bare polls are jumped over.
+  const bool bare_poll = !acted_since_poll_;
+  acted_since_poll_ = false;
+  if (key_count_ > 0) {
+    reset_poll_streak();
+  } else if (poll_streak_ == kKeyWaitPolls && bare_poll && config_.jump_key_waits && config_.pace.key_poll_ns > 0) {
+    poll_until_next_event();
+    return key_count_ > 0;
+  } else if (poll_streak_ < kKeyWaitPolls && ++poll_streak_ == kKeyWaitPolls) {
+    ++key_waits_;
+    if (host_) {
+      host_->on_key_wait(*this);
+      host_wake_ns_ = host_->on_time(*this);
+      schedule_next_event();
+    }
+  }
+  ++key_polls_;
+  advance_ns(config_.pace.key_poll_ns);
+  return key_count_ > 0;
+}
+
+bool Machine::key_waiting() {
+  if (scan_code_pending_) {
+    reset_poll_streak();
+    if (stop_requested()) end_program(255);
+    ++key_polls_;
+    advance_ns(config_.pace.key_poll_ns);
+    return true;
+  }
+  return poll_keyboard();
+}
+
+KeyStroke Machine::take_key() {  // its callers have seen a key in the buffer
+  KeyStroke key = key_ring_[key_head_];
+  key_head_ = (key_head_ + 1) % kKeyBufferCapacity;
+  --key_count_;
+  reset_poll_streak();
+  if (trace_) trace_->on_key(key, now_ns_);
+  return key;
+}
+
+// In a key wait nothing but an event can bring a key: the polls before it all find the
+// keyboard empty. So they are charged at once, up to the first poll that reaches the
+// event, on the same time grid as one by one. The event is the host's next time, or the
+// next retrace when the host sees every retrace or has no time of its own.
+void Machine::poll_until_next_event() {
+  const std::uint64_t poll_ns = config_.pace.key_poll_ns;
+  std::uint64_t event_ns = host_wants_retraces() ? next_event_ns_ : host_wake_ns_;
+  if (event_ns > kNever - poll_ns) event_ns = RetraceTimeNs(retraces_ + 1);
+  const std::uint64_t polls = event_ns > now_ns_ ? (event_ns - now_ns_ - 1) / poll_ns + 1 : 1;
+  key_polls_ += polls;
+  advance_ns(polls * poll_ns);
+}
+bool Machine::in_key_wait() const { return poll_streak_ >= kKeyWaitPolls; }
+
+void Machine::check_ctrl_break() {
+  if (!ctrl_break_) return;
+  ctrl_break_ = false;
+  key_count_ = 0;
+  scan_code_pending_ = false;
+  console_to_screen("^C\n");
+  std::string error;
+  console_->write("^C\n", error);
+  end_program(255);
+}
+
+Byte Machine::next_key() {
+  check_ctrl_break();
+  if (scan_code_pending_) {
+    scan_code_pending_ = false;
+    reset_poll_streak();
+    return pending_scan_;
+  }
+  while (!key_waiting()) {
+  }
+  check_ctrl_break();
+  KeyStroke key = take_key();
+  if (key.character == 0) {
+    scan_code_pending_ = true;
+    pending_scan_ = key.scan;
+  }
+  return key.character;
+}
+
+// --- random generator: a 64-bit linear congruential generator, its high half used.
+
+Word Machine::random_below(Word n) {
+  random_state_ = random_state_ * 6364136223846793005ull + 1442695040888963407ull;
+  auto high = static_cast<std::uint32_t>(random_state_ >> 32);
+  return static_cast<Word>((std::uint64_t{high} * n) >> 32);
+}
+
+void Machine::seed_random() {
+  random_state_ = config_.time_of_day_ns + now_ns_;
+}
+
+// --- console
+
+// The console writes through the teletype on the active page. A line feed also returns
+// to column 0, and in mode 13h the glyphs are white on black.
+void Machine::console_to_screen(std::string_view text) {
+  constexpr Byte kWhite = 0x0F;
+  ++screen_changes_;
+  for (char c : text) {
+    if (c == '\n') teletype('\r', kWhite);
+    teletype(static_cast<Byte>(c), kWhite);
+  }
+}
+
+void Machine::console_write(std::string_view text) {
+  check_ctrl_break();
+  console_to_screen(text);
+  if (!console_failed() && !console_->write(text, console_error_) && console_error_.empty())
+    console_error_ = "write failed";
+}
+
+void Machine::console_new_line() {
+  console_write("\n");
+  if (console_failed())
+    end_program(1, "Run-time error: cannot write to the console: " + console_error_);
+}
+
+// --- the program
+
+void Machine::end_program(int code, std::string message) {
+  throw ProgramExit{code, std::move(message)};
+}
+
+void Machine::start_keyboard_and_console() {
+  bool text_mode = video_mode_ <= 3 || video_mode_ == 7;
+  if (!text_mode) {
+    Registers regs;
+    regs.ax = 0x0003;
+    interrupt(0x10, regs);
+  }
+}
+
+// --- graphics system
+
+void Machine::detect_graph(SignedWord& driver, SignedWord& mode) const {
+  switch (config_.adapter) {
+    case Adapter::Vga:
+      driver = 9;
+      mode = 2;
+      return;
+    case Adapter::Ega:
+      driver = 3;
+      mode = 1;
+      return;
+    case Adapter::None:
+      driver = -2;
+      return;
+  }
+}
+
+void Machine::init_graph(SignedWord& driver, SignedWord& mode, std::string_view /*path*/) {
+  // The driver is looked up in the path; the emulated PC has it or not by configuration.
+  if (driver == 0) {
+    detect_graph(driver, mode);
+    if (driver < 0) {
+      graph_result_ = driver;
+      return;
+    }
+  }
+  if (!config_.graphics_driver_present) {
+    graph_result_ = -3;
+    driver = -3;
+    return;
+  }
+  Registers regs;
+  regs.ax = 0x0F00;
+  interrupt(0x10, regs);
+  remembered_mode_ = regs.al();
+  regs.ax = (driver == 9) ? 0x0012 : 0x0010;
+  interrupt(0x10, regs);
+  graphics_open_ = true;
+  graph_result_ = 0;
+}
+
+void Machine::close_graph() {
+  if (host_) host_->on_graphics_close(*this);
+  if (!graphics_open_) return;
+  Registers regs;
+  regs.ax = remembered_mode_;
+  interrupt(0x10, regs);
+  graphics_open_ = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,450 @@
+// The emulated PC: the single owner of video memory, the BIOS state, the clock, the
+// keyboard buffer, the console and the random generator. The program calls it through
+// the thin run-time functions of runtime.h; a host watches it through the Host hooks.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc/console.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/pace.h"
+#include "platform/registers.h"
+#include "platform/types.h"
+#include "platform/pc/video_data.h"
+
+namespace platform {
+
+class Machine;
+
+inline constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+inline constexpr std::size_t kVideoWindowBytes = 65536;
+inline constexpr std::size_t kScreenBytes = 64000;
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+
+// --- the video modes that the emulated VGA shows
+inline constexpr Byte kMode13h = 0x13;    // 320x200, 256 colours, one byte per pixel at A000h
+inline constexpr Byte kModeText = 0x03;   // 80x25 colour text at B800h
+inline constexpr std::size_t kTextMemoryBytes = 32768;  // B800:0000-7FFF, eight pages
+inline constexpr Word kTextPageBytes = 0x1000;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+inline constexpr int kCharacterHeight = 16;  // scan lines of a text cell
+inline constexpr std::size_t kBiosDataBytes = 256;  // 0040:0000-00FF
+// The character generator: plane 2 of video memory, one 32-byte slot per code, of which
+// the cell's scan lines use the first kCharacterHeight.
+inline constexpr std::size_t kCharacterSlotBytes = 32;
+using CharacterGenerator = std::array<Byte, 256 * kCharacterSlotBytes>;
+
+// The VGA's vertical refresh: 70.086 Hz. Retrace k falls at k * 10^12 / 70086 ns.
+inline constexpr std::uint64_t kRetraceRateMilliHz = 70086;
+
+// Hooks through which a host follows the machine. All are called on the program's thread.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // The clock crossed a vertical retrace: the screen and palette as a monitor shows them.
+  virtual void on_retrace(Machine&) {}
+  // Handles what is due by the machine's time and returns the next time wanted. Called
+  // when the clock reaches the time asked for, and after the other hooks.
+  virtual std::uint64_t on_time(Machine&) { return kNever; }
+  // The program has begun to wait for a key: it keeps polling an empty keyboard.
+  virtual void on_key_wait(Machine&) {}
+  // Whether on_retrace must see every retrace. A host that does not lets the clock pass
+  // retraces unreported, so that a key wait jumps straight to the host's next time.
+  virtual bool wants_retraces() const { return true; }
+  // The graphics system is about to close.
+  virtual void on_graphics_close(Machine&) {}
+};
+
+// Follows what the program asks of the PC, for a programmer's trace: every interrupt call,
+// every port access and every key taken from the BIOS buffer, at its machine time.
+class MachineTrace {
+ public:
+  virtual ~MachineTrace() = default;
+  // `in` as the call went in, `out` as it came back; `time_ns` when it was made.
+  virtual void on_interrupt(Byte number, const Registers& in, const Registers& out, std::uint64_t time_ns) = 0;
+  virtual void on_port(bool write, Word port, Byte value, std::uint64_t time_ns) = 0;
+  virtual void on_key(KeyStroke key, std::uint64_t time_ns) = 0;
+};
+
+enum class Adapter { Vga, Ega, None };
+
+struct MachineConfig {
+  Byte initial_video_mode = kModeText; // the mode the PC is in when the program starts
+  Adapter adapter = Adapter::Vga;
+  bool graphics_driver_present = true; // the graphics system finds its driver file
+  Byte model_byte = 0xFC;              // F000:FFFE; FCh is the AT class, 286 and 386 machines
+  bool mouse_driver = false;           // an interrupt 33h driver is installed
+  Word mouse_buttons = 2;
+  PaceProfile pace = kSpeedMax;
+  std::uint64_t time_of_day_ns = 0;    // the clock's reading at start, seeds the random generator
+  std::string command_line;            // as the PC passes it: the words joined by blanks
+  // A key wait's polls are charged in one step up to the next event, with the same result as
+  // one by one; false simulates every poll (to compare the two).
+  bool jump_key_waits = true;
+};
+
+// Ends the program: thrown by EndProgram, Ctrl-Break, a console error or a host stop, and
+// caught where the host started the program.
+struct ProgramExit {
+  int code = 0;
+  std::string message;  // for the user's terminal, empty when there is nothing to say
+};
+
+// One interrupt call, as recorded for tests: the registers going in.
+struct InterruptCall {
+  Byte number = 0;
+  Registers in;
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {},
+                   std::unique_ptr<ConsoleSink> console = std::make_unique<StringConsoleSink>());
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  ~Machine();
+
+  const MachineConfig& config() const { return config_; }
+  void attach_host(Host* host);
+
+  // --- memory
+  // Handing out the writable window counts as a change of the screen (see screen_changes).
+  Byte* video_window() {
+    ++screen_changes_;
+    return video_memory_.data();
+  }
+  const Byte* video_window() const { return video_memory_.data(); }
+  // The program's data area: 64 KiB of conventional memory at segment 2000h, where a
+  // program keeps the tables that BIOS services read and fill through ES:DX.
+  static constexpr Word kDataSegment = 0x2000;
+  static constexpr std::size_t kDataAreaBytes = 65536;
+  // A byte of the PC's address space by segment:offset (linear = segment * 16 + offset):
+  // the data area, the A000h window, the text buffer at B800h, the BIOS data area at
+  // 0040h (the host-fed shift flags at 0040:0017) and the model byte at F000:FFFE. The
+  // rest of the address space reads FFh. Writes reach the data area and the two windows.
+  Byte peek(Word segment, Word offset) const;
+  void poke(Word segment, Word offset, Byte value);
+
+  // --- video BIOS (interrupt 10h) and the adapter's state
+  Byte video_mode() const { return video_mode_; }
+  const Palette& palette() const { return palette_; }
+  struct Cursor {
+    Byte row = 0;
+    Byte column = 0;
+  };
+  // The BIOS's cursor of a page (0-7), as kept in the BIOS data area.
+  Cursor cursor(Byte page) const;
+  Byte active_page() const { return bios_data_[kBdaActivePage]; }
+
+  // --- text mode (03h): its buffer, the character generator, and the registers of the
+  // attribute and CRT controllers that decide what the monitor shows. As with
+  // video_window(), writable access and register writes count as screen changes.
+  Byte* text_memory() {
+    ++screen_changes_;
+    return text_memory_.data();
+  }
+  const Byte* text_memory() const { return text_memory_.data(); }
+  const CharacterGenerator& character_generator() const { return character_generator_; }
+  // Attribute controller registers 00h-14h: 16 palette registers, mode control, overscan,
+  // plane enable, horizontal panning, colour select.
+  Byte attribute_register(Byte index) const { return attribute_registers_[index % kAttributeRegisters]; }
+  void set_attribute_register(Byte index, Byte value) {
+    ++screen_changes_;
+    attribute_registers_[index % kAttributeRegisters] = value;
+  }
+  // CRT controller registers 00h-18h (start address, cursor shape and location among them).
+  Byte crtc_register(Byte index) const { return crtc_registers_[index % kCrtcRegisters]; }
+  static constexpr std::size_t kAttributeRegisters = 0x15;
+  static constexpr std::size_t kCrtcRegisters = 0x19;
+
+  // Runs a software interrupt with the registers of `regs` and writes them back.
+  void interrupt(Byte number, Registers& regs);
+  void record_interrupts(bool on) { recording_interrupts_ = on; }
+  void set_trace(MachineTrace* trace) { trace_ = trace; }
+  const std::vector<InterruptCall>& interrupt_log() const { return interrupt_log_; }
+  void clear_interrupt_log() { interrupt_log_.clear(); }
+
+  // --- I/O ports (ports.cpp): the DAC at 3C6h-3C9h, the input status at 3DAh and the
+  // keyboard controller's data at 60h. Each access costs the pace's port_io_ns; any other
+  // port reads FFh and ignores writes, as an empty ISA bus does.
+  Byte in_port(Word port);
+  void out_port(Word port, Byte value);
+  // A word access is two byte accesses, the low byte at `port` and the high at port + 1,
+  // as the 8-bit card's bus splits it: OUT 3C8h with AX sets the index and writes red.
+  Word in_port_word(Word port);
+  void out_port_word(Word port, Word value);
+  // What 3DAh reads at the current machine time (bit 3 retrace, bit 0 blanking), free.
+  Byte input_status() const;
+
+  // --- clock
+  std::uint64_t now_ns() const { return now_ns_; }
+  // Retraces passed so far; the one that on_retrace reports fell at RetraceTimeNs(retraces()).
+  std::uint64_t retraces() const { return retraces_; }
+  void advance_ns(std::uint64_t ns) {
+    now_ns_ += ns;
+    if (now_ns_ >= next_event_ns_) service_events();
+  }
+  void wait_ms(Word ms);
+  // Charges for direct video memory access; a pixel loop calls these once per run.
+  void charge_video_writes(std::uint64_t count) {
+    ++screen_changes_;
+    poll_streak_ = 0;
+    advance_ns(count * config_.pace.video_write_ns);
+  }
+  // How many direct writes can be charged with the clock staying short of its next event
+  // (a retrace, the host's time): that many pixels may be drawn in any order, as no one
+  // looks at the screen before they are all done.
+  std::uint64_t video_writes_before_event() const {
+    if (now_ns_ >= next_event_ns_) return 0;
+    if (config_.pace.video_write_ns == 0) return kNever;
+    return (next_event_ns_ - now_ns_ - 1) / config_.pace.video_write_ns;
+  }
+  // Charges `count` direct writes before they are made, when the clock stays short of its
+  // next event, so no one can see the screen between; false, and nothing charged, when not.
+  bool charge_video_writes_ahead(std::uint64_t count) {
+    if (count > video_writes_before_event()) return false;
+    ++screen_changes_;
+    poll_streak_ = 0;
+    now_ns_ += count * config_.pace.video_write_ns;
+    return true;
+  }
+  void charge_video_reads(std::uint64_t count) {
+    poll_streak_ = 0;
+    advance_ns(count * config_.pace.video_read_ns);
+  }
+  // Asks the program to end at once with exit code 255. Safe from a signal handler or
+  // another thread; the program's thread acts on it at its next clock event or poll.
+  void request_stop() { stop_requested_.store(true, std::memory_order_relaxed); }
+  bool stop_requested() const { return stop_requested_.load(std::memory_order_relaxed); }
+
+  // Counts what may have changed the screen since the machine was made: writable access to
+  // video memory and charges for writes to it, video BIOS calls, DAC entries and console output.
+  // While it stands still the screen's contents do too, so a retrace can skip comparing them.
+  std::uint64_t screen_changes() const { return screen_changes_; }
+
+  // --- keyboard
+  static constexpr std::size_t kKeyBufferCapacity = 15;  // the BIOS's 16-word ring holds 15
+  // Puts a key into the BIOS buffer; false (and the key dropped) when the buffer is full.
+  bool press_key(KeyStroke key);
+  void press_ctrl_break();
+  std::size_t keys_buffered() const { return key_count_; }
+  bool key_waiting();  // a poll: costs time
+  Byte next_key();     // waits for a key
+  int key_waits() const { return key_waits_; }
+  std::uint64_t key_polls() const { return key_polls_; }  // polls charged so far
+  // The program is in a key wait: it has polled an empty keyboard long enough, and done
+  // nothing else since.
+  bool in_key_wait() const;
+
+  // --- random generator
+  Word random_below(Word n);
+  void seed_random();
+  void set_random_seed(std::uint64_t seed) { random_state_ = seed; }
+
+  // --- console
+  void console_write(std::string_view text);
+  void console_new_line();
+  bool console_failed() const { return !console_error_.empty(); }
+  // Output that cannot work from the start (a closed standard output): every write fails.
+  void set_console_broken(std::string reason) { console_error_ = std::move(reason); }
+
+  // --- mouse driver (interrupt 33h, mouse_driver.cpp)
+  // The pointer shows while the driver's cursor level is 0; each hide lowers it, down to
+  // kMouseLowestLevel, the driver's 16-bit bound.
+  static constexpr int kMouseLowestLevel = -32768;
+  bool mouse_pointer_shown() const { return config_.mouse_driver && mouse_cursor_level_ >= 0; }
+  int mouse_cursor_level() const { return mouse_cursor_level_; }
+
+  // --- input that the hosts feed: the pointer and the keyboard's live state
+  // The host's pointer over the displayed picture, in that picture's pixels (x across
+  // `picture_width`, y down `picture_height`), and its buttons (bit 0 left, 1 right, 2 middle).
+  struct MouseInput {
+    int x = 0;
+    int y = 0;
+    int picture_width = kScreenWidth;
+    int picture_height = kScreenHeight;
+    Word buttons = 0;
+    friend bool operator==(const MouseInput&, const MouseInput&) = default;
+  };
+  void set_mouse_input(const MouseInput& input) { mouse_input_ = input; }
+  const MouseInput& mouse_input() const { return mouse_input_; }
+  // Keys held down now, by scan code, and the BIOS shift flags (the byte at 0040:0017:
+  // bit 0 right shift, 1 left shift, 2 ctrl, 3 alt, 4 scroll lock, 5 num lock, 6 caps lock).
+  void set_key_held(Byte scan, bool held) {
+    keys_held_[scan & 0x7Fu] = held;
+    last_scan_code_ = static_cast<Byte>((scan & 0x7Fu) | (held ? 0u : 0x80u));
+  }
+  bool key_held(Byte scan) const { return keys_held_[scan & 0x7Fu]; }
+  void set_shift_flags(Byte flags) { shift_flags_ = flags; }
+  Byte shift_flags() const { return shift_flags_; }
+
+  // --- graphics system
+  void init_graph(SignedWord& driver, SignedWord& mode, std::string_view path);
+  void close_graph();
+  void detect_graph(SignedWord& driver, SignedWord& mode) const;
+  bool graphics_open() const { return graphics_open_; }
+  SignedWord graph_result() const { return graph_result_; }
+
+  // --- the program
+  const std::string& command_line() const { return config_.command_line; }
+  [[noreturn]] void end_program(int code, std::string message = {});
+  // The run-time's start-up rule: keep a text mode, otherwise enter 80x25 colour text.
+  void start_keyboard_and_console();
+
+ private:
+  void service_events();
+  void schedule_next_event();
+  bool host_wants_retraces() const { return host_ && host_->wants_retraces(); }
+  void poll_until_next_event();
+  void check_ctrl_break();
+  void dispatch_interrupt(Byte number, Registers& regs);
+  void video_bios(Registers& regs);
+  void set_video_mode(Byte al);
+  void enter_mode(Byte mode, bool clear);
+
+  // The BIOS data area: its fields, and the cursors and page kept there.
+  static constexpr Byte kBdaVideoMode = 0x49;
+  static constexpr Byte kBdaColumns = 0x4A;
+  static constexpr Byte kBdaPageBytes = 0x4C;
+  static constexpr Byte kBdaPageOffset = 0x4E;
+  static constexpr Byte kBdaCursors = 0x50;
+  static constexpr Byte kBdaCursorShape = 0x60;
+  static constexpr Byte kBdaActivePage = 0x62;
+  static constexpr Byte kBdaVideoFlags = 0x87;
+  Word bda_word(Byte offset) const;
+  void set_bda_word(Byte offset, Word value);
+  void set_cursor(Byte page, Byte row, Byte column);
+
+  // The text mode (text_mode.cpp).
+  void enter_text_mode(bool clear);
+  void set_cursor_shape(Word shape);
+  void select_page(Byte page);
+  void place_hardware_cursor();
+  Byte text_byte(Word offset) const;
+  void set_text_byte(Word offset, Byte value);
+  void text_put_character(Byte page, Byte row, Byte column, Byte character);
+  void text_write_cells(Byte page, Byte character, const Byte* attribute, Word count);
+  void text_scroll_window(Byte page, Byte top, Byte left, Byte bottom, Byte right, Byte lines, Byte attribute,
+                          bool up);
+  void text_scroll(const Registers& regs, bool up);
+  void text_scroll_page(Byte page);
+  void text_read_cell(Registers& regs) const;
+
+  // Mode 13h and the teletype of both modes (video_bios.cpp).
+  void draw_glyph_13h(std::uint32_t row, std::uint32_t column, Byte character, Byte colour);
+  void write_char_13h(Byte character, Byte colour, Word count);
+  void read_char_13h(Registers& regs) const;
+  void scroll_13h(Byte top, Byte left, Byte bottom, Byte right, Byte lines, Byte fill, bool up);
+  void teletype(Byte character, Byte colour_13h);
+  void console_to_screen(std::string_view text);
+  void dac_bios(Registers& regs);
+  void keyboard_bios(Registers& regs);
+  void mouse_driver(Registers& regs);
+  void update_mouse_position();
+  void reset_poll_streak() { poll_streak_ = 0; }
+  bool poll_keyboard();
+  KeyStroke take_key();
+  Byte read_port(Word port);
+  void write_dac_data(Byte value);
+  // Sets the DAC's index as 3C7h (read_mode) or 3C8h does: the component count starts again.
+  void set_dac_index(Byte address, bool read_mode) { dac_ = DacPorts{address, 0, read_mode, {}, dac_.mask}; }
+  Byte read_dac_data();
+
+  MachineConfig config_;
+  Host* host_ = nullptr;
+
+  std::array<Byte, kVideoWindowBytes> video_memory_{};
+  std::array<Byte, kDataAreaBytes> data_area_{};
+  std::uint64_t screen_changes_ = 0;
+  Palette palette_{};
+  // The DAC's port interface: one address for both directions, the component (0 red,
+  // 1 green, 2 blue) the next data access takes, and the colour being written.
+  struct DacPorts {
+    Byte address = 0;
+    Byte component = 0;
+    bool read_mode = false;  // 3C7h was written last: the state register reads 3
+    std::array<Byte, 3> written{};
+    Byte mask = 0xFF;
+  };
+  DacPorts dac_;
+  Byte video_mode_ = kModeText;
+  std::array<Byte, kTextMemoryBytes> text_memory_{};
+  CharacterGenerator character_generator_{};
+  std::array<Byte, kAttributeRegisters> attribute_registers_{};
+  std::array<Byte, kCrtcRegisters> crtc_registers_{};
+  std::array<Byte, kBiosDataBytes> bios_data_{};
+
+  bool recording_interrupts_ = false;
+  std::vector<InterruptCall> interrupt_log_;
+  MachineTrace* trace_ = nullptr;
+
+  std::uint64_t now_ns_ = 0;
+  std::uint64_t next_event_ns_ = 0;
+  std::uint64_t retraces_ = 0;         // retraces passed so far
+  std::uint64_t host_wake_ns_ = kNever;
+  std::atomic<bool> stop_requested_{false};
+
+  std::array<KeyStroke, kKeyBufferCapacity> key_ring_{};
+  std::size_t key_head_ = 0;
+  std::size_t key_count_ = 0;
+  bool scan_code_pending_ = false;  // NextKey gave the 0 of an extended key
+  Byte pending_scan_ = 0;
+  bool ctrl_break_ = false;
+  int poll_streak_ = 0;  // empty polls in a row with nothing else between, up to a wait's
+  int key_waits_ = 0;
+  Byte last_scan_code_ = 0;  // as port 60h latches it: make, or break with bit 7
+  bool acted_since_poll_ = false;  // a port access or a non-keyboard service since the last poll
+  std::uint64_t key_polls_ = 0;
+
+  std::uint64_t random_state_ = 0;
+
+  std::unique_ptr<ConsoleSink> console_;
+  std::string console_error_;
+
+  int mouse_cursor_level_ = -1;  // the pointer is hidden after a reset
+  // The driver's pointer in its virtual screen of 640x200, and its limits.
+  // Held as the driver's signed 16-bit numbers. The virtual screen is 640 wide, and as
+  // high as the mode at the last reset has lines (200, or 350 and 480 in modes 10h, 12h).
+  struct MouseState {
+    int height = 200;
+    int x = 320;
+    int y = 100;
+    int min_x = 0, max_x = 639;
+    int min_y = 0, max_y = 199;
+  };
+  MouseState mouse_;
+  MouseInput mouse_seen_;  // the host's input when the driver last followed it
+  MouseInput mouse_input_;
+  std::array<bool, 128> keys_held_{};
+  Byte shift_flags_ = 0;
+
+  bool graphics_open_ = false;
+  Byte remembered_mode_ = kModeText;
+  SignedWord graph_result_ = 0;
+};
+
+// Retrace number k falls at this machine time.
+// Whole seconds and the rest apart, so that the product cannot overflow.
+constexpr std::uint64_t RetraceTimeNs(std::uint64_t k) {
+  return k / kRetraceRateMilliHz * 1'000'000'000'000ull +
+         k % kRetraceRateMilliHz * 1'000'000'000'000ull / kRetraceRateMilliHz;
+}
+
+// How many retraces have fallen by machine time `ns`: the largest k with RetraceTimeNs(k) <= ns.
+constexpr std::uint64_t RetracesBy(std::uint64_t ns) {
+  constexpr std::uint64_t kNsPer1000S = 1'000'000'000'000ull;
+  std::uint64_t k = ns / kNsPer1000S * kRetraceRateMilliHz + ns % kNsPer1000S * kRetraceRateMilliHz / kNsPer1000S;
+  while (RetraceTimeNs(k + 1) <= ns) ++k;  // at most once: RetraceTimeNs rounds down
+  return k;
+}
+
+}  // namespace platform

@@ -1,0 +1,126 @@
+// The I/O ports of the emulated PC that programs of the period drive directly: the VGA's
+// DAC (3C6h-3C9h), its input status register (3DAh) and the keyboard controller's data
+// port (60h). Any other port is an empty bus: reads give FFh, writes vanish.
+#include "platform/pc/machine.h"
+
+namespace platform {
+
+namespace {
+
+constexpr Word kKeyboardData = 0x60;
+constexpr Word kDacMask = 0x3C6;
+constexpr Word kDacReadIndex = 0x3C7;  // write: the read index; read: the DAC state
+constexpr Word kDacWriteIndex = 0x3C8;
+constexpr Word kDacData = 0x3C9;
+constexpr Word kInputStatus = 0x3DA;
+
+// The frame as the CRT controller of mode 13h times it: 449 lines from one retrace to the
+// next. The retrace takes the first 19 (0.6 ms), the blanking goes on for 23 more, the 400
+// displayed lines follow, and 7 blank lines close the frame. In each displayed line the
+// last fifth (160 of 800 dots) is the horizontal blanking.
+constexpr std::uint64_t kLinesPerFrame = 449;
+constexpr std::uint64_t kRetraceLines = 19;
+constexpr std::uint64_t kFirstDisplayedLine = 42;
+constexpr std::uint64_t kDisplayedLines = 400;
+
+constexpr Byte kStatusBlanking = 0x01;  // bit 0: the display is not showing pixels
+constexpr Byte kStatusRetrace = 0x08;   // bit 3: the vertical retrace
+
+Byte& Component(Rgb6& colour, Byte index) {
+  return index == 0 ? colour.r : index == 1 ? colour.g : colour.b;
+}
+
+}  // namespace
+
+Byte Machine::input_status() const {
+  const std::uint64_t frame_start = RetraceTimeNs(retraces_);
+  const std::uint64_t frame_ns = RetraceTimeNs(retraces_ + 1) - frame_start;
+  const std::uint64_t scaled = (now_ns_ - frame_start) * kLinesPerFrame;
+  const std::uint64_t line = scaled / frame_ns;
+  if (line < kRetraceLines) return kStatusRetrace | kStatusBlanking;
+  if (line < kFirstDisplayedLine || line >= kFirstDisplayedLine + kDisplayedLines) return kStatusBlanking;
+  const std::uint64_t into_line = scaled % frame_ns;  // in units of frame_ns / 449
+  return into_line * 5 >= frame_ns * 4 ? kStatusBlanking : Byte{0};
+}
+
+Byte Machine::read_dac_data() {
+  Byte value = Component(palette_[dac_.address], dac_.component);
+  if (++dac_.component == 3) {
+    dac_.component = 0;
+    ++dac_.address;  // wraps from 255 to 0
+  }
+  return value;
+}
+
+void Machine::write_dac_data(Byte value) {
+  // The DAC keeps 6 bits of each value and takes the entry when its blue arrives.
+  dac_.written[dac_.component] = value & 0x3Fu;
+  if (++dac_.component < 3) return;
+  dac_.component = 0;
+  palette_[dac_.address] = Rgb6{dac_.written[0], dac_.written[1], dac_.written[2]};
+  ++screen_changes_;
+  ++dac_.address;
+}
+
+Byte Machine::in_port(Word port) {
+  const std::uint64_t time_ns = now_ns_;
+  const Byte value = read_port(port);
+  if (trace_) trace_->on_port(false, port, value, time_ns);
+  return value;
+}
+
+Byte Machine::read_port(Word port) {
+  acted_since_poll_ = true;
+  advance_ns(config_.pace.port_io_ns);
+  switch (port) {
+    case kKeyboardData:
+      return last_scan_code_;
+    case kDacMask:
+      return dac_.mask;
+    case kDacReadIndex:
+      return dac_.read_mode ? Byte{0x03} : Byte{0x00};
+    case kDacWriteIndex:
+      return dac_.address;
+    case kDacData:
+      return read_dac_data();
+    case kInputStatus:
+      return input_status();
+    default:
+      return 0xFF;
+  }
+}
+
+void Machine::out_port(Word port, Byte value) {
+  if (trace_) trace_->on_port(true, port, value, now_ns_);
+  acted_since_poll_ = true;
+  advance_ns(config_.pace.port_io_ns);
+  switch (port) {
+    case kDacMask:
+      dac_.mask = value;  // kept and read back; the scan-out shows every entry unmasked
+      break;
+    case kDacReadIndex:
+      set_dac_index(value, true);
+      break;
+    case kDacWriteIndex:
+      set_dac_index(value, false);
+      break;
+    case kDacData:
+      write_dac_data(value);
+      break;
+    default:
+      break;
+  }
+}
+
+Word Machine::in_port_word(Word port) {
+  const Byte low = in_port(port);
+  const Byte high = in_port(ToWord(port + 1u));
+  return static_cast<Word>(low | (unsigned{high} << 8));
+}
+
+void Machine::out_port_word(Word port, Word value) {
+  out_port(port, LowByte(value));
+  out_port(ToWord(port + 1u), HighByte(value));
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// The window's keyboard as the PC's: a key by its position (a USB HID keyboard usage, the
+// numbering that SDL's scancodes follow) with the state of the modifiers becomes the word
+// that the BIOS puts into its buffer, Ctrl-Break, or one of the host's own hotkeys.
+#pragma once
+
+#include "platform/pc/keys.h"
+
+namespace platform {
+
+// The key positions that the mapping names; every other usage is looked up by number.
+namespace key_usage {
+inline constexpr int kA = 0x04;  // the letters run to Z at 0x1D
+inline constexpr int kC = 0x06;
+inline constexpr int k1 = 0x1E;  // the digits run 1 to 9, then 0 at 0x27
+inline constexpr int k0 = 0x27;
+inline constexpr int kEnter = 0x28;
+inline constexpr int kEscape = 0x29;
+inline constexpr int kBackspace = 0x2A;
+inline constexpr int kTab = 0x2B;
+inline constexpr int kSpace = 0x2C;
+inline constexpr int kMinus = 0x2D;
+inline constexpr int kSlash = 0x38;
+inline constexpr int kF1 = 0x3A;  // F1 to F12 run to 0x45
+inline constexpr int kF5 = 0x3E;
+inline constexpr int kF12 = 0x45;
+inline constexpr int kPause = 0x48;
+inline constexpr int kHome = 0x4A;
+inline constexpr int kDelete = 0x4C;
+inline constexpr int kRight = 0x4F;
+inline constexpr int kUp = 0x52;
+inline constexpr int kKeypadEnter = 0x58;
+inline constexpr int kKeypad7 = 0x5F;
+inline constexpr int kKeypad5 = 0x5D;
+inline constexpr int kLeftShift = 0xE1;
+}  // namespace key_usage
+
+struct KeyModifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  bool caps_lock = false;
+  bool num_lock = false;
+};
+
+enum class KeyAction {
+  None,              // a key that puts nothing into the buffer (a modifier, or a combination
+                     // that the BIOS ignores)
+  Key,               // the word in `key`
+  CtrlBreak,         // Ctrl+Break (Ctrl+Pause) and Ctrl+C
+  ToggleFullscreen,  // Alt+Enter
+  Screenshot,        // Ctrl+F5
+  TogglePause,       // Alt+Pause
+  FastForward,       // Alt+F12, for as long as F12 is held
+};
+
+struct MappedKey {
+  KeyAction action = KeyAction::None;
+  KeyStroke key;  // for KeyAction::Key
+  friend bool operator==(const MappedKey&, const MappedKey&) = default;
+};
+
+// What pressing the key at `usage` does, with the modifiers as they are. Host hotkeys come
+// first and never reach the program. Alt takes precedence over Ctrl, and Ctrl over Shift,
+// as in the BIOS; Caps Lock inverts Shift for letters only, Num Lock (with Shift inverting
+// it) picks digits or cursor keys on the keypad. Keys without a character code give 0 and
+// their scan code.
+MappedKey MapHostKey(int usage, KeyModifiers modifiers);
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+/// @file
+/// The run-time services and the platform operations that the programs and the library
+/// call: thin functions over the machine that the host has made current.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/pc/machine.h"
+
+namespace platform {
+
+namespace detail {
+extern Machine* current_machine;
+}
+/// The machine that the run-time functions act on. A host sets it before it starts the
+/// program; tests set one per test with MachineScope. Inline: the pixel layer reaches
+/// video memory through it on every write.
+inline Machine& CurrentMachine() { return *detail::current_machine; }
+/// Makes `machine` the current one (null: none).
+void SetCurrentMachine(Machine* machine);
+
+/// Makes a machine current for as long as it lives, then puts the previous one back.
+class MachineScope {
+ public:
+  /// Makes `machine` current.
+  explicit MachineScope(Machine& machine) : previous_(current_or_null()) { SetCurrentMachine(&machine); }
+  ~MachineScope() { SetCurrentMachine(previous_); }
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  static Machine* current_or_null() { return detail::current_machine; }
+  Machine* previous_;
+};
+
+/// Software interrupt: loads the registers, runs the service, writes all ten back.
+void Intr(Byte number, Registers& regs);
+
+/// The 64 KiB window at segment A000h. Offsets are 16-bit, so no access leaves it.
+inline Byte* VideoMemory() { return CurrentMachine().video_window(); }
+/// Charges the machine's clock for `count` bytes written to video memory directly.
+inline void ChargeVideoWrites(std::uint64_t count) { CurrentMachine().charge_video_writes(count); }
+/// Charges the machine's clock for `count` bytes read from video memory directly.
+inline void ChargeVideoReads(std::uint64_t count) { CurrentMachine().charge_video_reads(count); }
+/// Charges `count` direct writes before they are made, if no retrace or host time falls
+/// inside them; false, with nothing charged, if one does (then write first, charge after).
+inline bool ChargeVideoWritesAhead(std::uint64_t count) { return CurrentMachine().charge_video_writes_ahead(count); }
+/// How many direct writes fit before the clock's next event: that many may go in any order.
+inline std::uint64_t VideoWritesBeforeEvent() { return CurrentMachine().video_writes_before_event(); }
+
+/// A byte of memory by segment and offset (the BIOS model byte is at F000:FFFE, the
+/// program's data area at Machine::kDataSegment).
+Byte PeekByte(Word segment, Word offset);
+/// Writes a byte of memory by segment and offset: the program's data area, the A000h window or
+/// the text buffer; writes anywhere else are lost.
+void PokeByte(Word segment, Word offset, Byte value);
+
+/// Reads a byte from one of the PC's I/O ports, charged to the clock.
+Byte InPort(Word port);
+/// Writes a byte to an I/O port, charged to the clock.
+void OutPort(Word port, Byte value);
+/// Reads a word from `port` as two byte reads, the low byte first.
+Word InPortWord(Word port);
+/// Writes a word to `port` as two byte writes, the low byte first.
+void OutPortWord(Word port, Word value);
+
+/// Start-up of the run-time services apart from the keyboard and console.
+void StartRunTime();
+/// Start-up of the keyboard and console services: a text mode is kept, any other mode
+/// is left for 80x25 colour text (mode 3).
+void StartKeyboardAndConsole();
+
+/// Whether a key is waiting in the BIOS buffer (a poll, charged to the clock).
+bool KeyWaiting();
+/// The next key code, waiting for one if need be; a key without a character code gives 0,
+/// then its scan code at the next call.
+Byte NextKey();
+/// Pauses for `ms` milliseconds of machine time.
+void WaitMs(Word ms);
+/// A random number from 0 to n - 1 (0 when n is 0).
+Word RandomBelow(Word n);
+/// Seeds the random numbers from the machine's clock.
+void SeedRandom();
+/// The first blank-separated word of the command line; empty when there is none.
+std::string FirstArgument();
+/// Decimal digits right-aligned in `width`, padded with blanks; a longer number is not cut.
+std::string FormatNumber(long value, int width);
+/// Writes text on the console at its cursor (and to standard output); an output error
+/// ends the program with a run-time error.
+void ConsoleWrite(std::string_view text);
+/// Ends the console's line.
+void ConsoleNewLine();
+/// Ends the program with exit code `code`, unwinding to RunProgram.
+[[noreturn]] void EndProgram(int code);
+
+/// InitGraph's driver: detect the adapter.
+inline constexpr SignedWord kDetect = 0;
+inline constexpr SignedWord kDriverVga = 9;                ///< the VGA driver
+inline constexpr SignedWord kDriverEga = 3;                ///< the EGA driver
+inline constexpr SignedWord kModeVgaHigh = 2;              ///< 640x480, 16 colours
+inline constexpr SignedWord kModeEgaHigh = 1;              ///< 640x350, 16 colours
+inline constexpr SignedWord kGraphicsNotDetected = -2;     ///< no adapter detected
+inline constexpr SignedWord kGraphicsDriverNotFound = -3;  ///< the driver file is missing
+/// Start-up of the graphics system.
+void StartGraphics();
+/// Opens the graphics system: detects the adapter (with kDetect), loads the driver and
+/// sets its mode; on failure `driver` holds the error code.
+void InitGraph(SignedWord& driver, SignedWord& mode, std::string_view driver_path);
+/// Closes the graphics system: back to the text mode of start-up.
+void CloseGraph();
+/// The adapter's driver and its highest mode, or kGraphicsNotDetected.
+void DetectGraph(SignedWord& driver, SignedWord& mode);
+
+}  // namespace platform
