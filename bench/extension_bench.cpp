@@ -5,6 +5,7 @@
 
 #include "bench_machine.h"
 #include "lumarc/ext/extension.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace {

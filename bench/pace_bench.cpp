@@ -17,6 +17,7 @@
 #include "palview/viewer.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/front/headless/headless_front.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "platform/capture/gif_recorder.h"
 #include "platform/front/headless/headless_front.h"
 #include "platform/video/frame_bus.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "platform/run/trace_writer.h"
 #include "platform/front/window/window_host.h"
 #include "platform/video/frame_bus.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace platform {

@@ -1,10 +1,22 @@
 #include "platform/runtime.h"
 
+#include "platform/pc/machine.h"
+
 namespace platform {
 
-Machine* detail::current_machine = nullptr;
+namespace {
+Machine* current_machine = nullptr;
+}  // namespace
 
-void SetCurrentMachine(Machine* machine) { detail::current_machine = machine; }
+detail::DirectAccess* detail::current_direct_access = nullptr;
+void detail::ServiceDueEvents() { CurrentMachine().service_events(); }
+
+Machine& CurrentMachine() { return *current_machine; }
+Machine* CurrentMachineOrNull() { return current_machine; }
+void SetCurrentMachine(Machine* machine) {
+  current_machine = machine;
+  detail::current_direct_access = machine ? &machine->direct_access() : nullptr;
+}
 
 void Intr(Byte number, Registers& regs) { CurrentMachine().interrupt(number, regs); }
 

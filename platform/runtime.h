@@ -1,56 +1,85 @@
 /// @file
 /// The run-time services and the platform operations that the programs and the library
-/// call: thin functions over the machine that the host has made current.
+/// call: thin functions over the machine that the front end has made current. Nothing of
+/// the machine itself is visible here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/pc/machine.h"
+#include "platform/direct_access.h"
+#include "platform/registers.h"
+#include "platform/types.h"
 
 namespace platform {
 
-namespace detail {
-extern Machine* current_machine;
-}
-/// The machine that the run-time functions act on. A host sets it before it starts the
-/// program; tests set one per test with MachineScope. Inline: the pixel layer reaches
-/// video memory through it on every write.
-inline Machine& CurrentMachine() { return *detail::current_machine; }
-/// Makes `machine` the current one (null: none).
-void SetCurrentMachine(Machine* machine);
-
-/// Makes a machine current for as long as it lives, then puts the previous one back.
-class MachineScope {
- public:
-  /// Makes `machine` current.
-  explicit MachineScope(Machine& machine) : previous_(current_or_null()) { SetCurrentMachine(&machine); }
-  ~MachineScope() { SetCurrentMachine(previous_); }
-  MachineScope(const MachineScope&) = delete;
-  MachineScope& operator=(const MachineScope&) = delete;
-
- private:
-  static Machine* current_or_null() { return detail::current_machine; }
-  Machine* previous_;
-};
+/// The segment of the program's data area: 64 KiB of conventional memory where a program
+/// keeps the tables that BIOS services read and fill through ES:DX.
+inline constexpr Word kDataSegment = 0x2000;
 
 /// Software interrupt: loads the registers, runs the service, writes all ten back.
 void Intr(Byte number, Registers& regs);
 
-/// The 64 KiB window at segment A000h. Offsets are 16-bit, so no access leaves it.
-inline Byte* VideoMemory() { return CurrentMachine().video_window(); }
+/// VideoWritesBeforeEvent's answer when writes take no time at all.
+inline constexpr std::uint64_t kNoLimit = UINT64_MAX;
+
+// The pixel layer's calls are inline: they run for every run of pixels the library draws.
+
+/// The 64 KiB window at segment A000h, for writing: handing it out counts as a change of
+/// the screen. Offsets are 16-bit, so no access leaves it.
+inline Byte* VideoMemory() {
+  detail::DirectAccess& pc = *detail::current_direct_access;
+  ++pc.screen_changes;
+  return pc.window;
+}
+/// The same window for reading only: no change of the screen.
+inline const Byte* VideoMemoryForReading() { return detail::current_direct_access->window; }
 /// Charges the machine's clock for `count` bytes written to video memory directly.
-inline void ChargeVideoWrites(std::uint64_t count) { CurrentMachine().charge_video_writes(count); }
+inline void ChargeVideoWrites(std::uint64_t count) {
+  detail::DirectAccess& pc = *detail::current_direct_access;
+  ++pc.screen_changes;
+  pc.poll_streak = 0;
+  pc.now_ns += count * pc.write_ns;
+  if (pc.now_ns >= pc.next_event_ns) detail::ServiceDueEvents();
+}
 /// Charges the machine's clock for `count` bytes read from video memory directly.
-inline void ChargeVideoReads(std::uint64_t count) { CurrentMachine().charge_video_reads(count); }
-/// Charges `count` direct writes before they are made, if no retrace or host time falls
+inline void ChargeVideoReads(std::uint64_t count) {
+  detail::DirectAccess& pc = *detail::current_direct_access;
+  pc.poll_streak = 0;
+  pc.now_ns += count * pc.read_ns;
+  if (pc.now_ns >= pc.next_event_ns) detail::ServiceDueEvents();
+}
+/// Charges `count` direct writes before they are made, if no retrace or other event falls
 /// inside them; false, with nothing charged, if one does (then write first, charge after).
-inline bool ChargeVideoWritesAhead(std::uint64_t count) { return CurrentMachine().charge_video_writes_ahead(count); }
-/// How many direct writes fit before the clock's next event: that many may go in any order.
-inline std::uint64_t VideoWritesBeforeEvent() { return CurrentMachine().video_writes_before_event(); }
+inline bool ChargeVideoWritesAhead(std::uint64_t count) {
+  detail::DirectAccess& pc = *detail::current_direct_access;
+  // A run is at most the 64 KiB window at microseconds a byte: the product cannot overflow.
+  const std::uint64_t cost_ns = count * pc.write_ns;
+  if (pc.now_ns + cost_ns >= pc.next_event_ns) return false;
+  ++pc.screen_changes;
+  pc.poll_streak = 0;
+  pc.now_ns += cost_ns;
+  return true;
+}
+/// VideoMemory() and ChargeVideoWritesAhead(count) in one: the window, with `charged` true
+/// when the writes are paid for already; when false, the caller writes and then calls
+/// ChargeVideoWrites(count), so that the event inside them sees the screen as it would.
+inline Byte* VideoMemoryForWrites(std::uint64_t count, bool& charged) {
+  charged = ChargeVideoWritesAhead(count);
+  return VideoMemory();
+}
+/// How many direct writes fit before the clock's next event: that many may go in any
+/// order. kNoLimit when writes cost no time.
+inline std::uint64_t VideoWritesBeforeEvent() {
+  const detail::DirectAccess& pc = *detail::current_direct_access;
+  if (pc.now_ns >= pc.next_event_ns) return 0;
+  if (pc.write_ns == 0) return kNoLimit;
+  return (pc.next_event_ns - pc.now_ns - 1) / pc.write_ns;
+}
 
 /// A byte of memory by segment and offset (the BIOS model byte is at F000:FFFE, the
-/// program's data area at Machine::kDataSegment).
+/// program's data area at kDataSegment).
 Byte PeekByte(Word segment, Word offset);
 /// Writes a byte of memory by segment and offset: the program's data area, the A000h window or
 /// the text buffer; writes anywhere else are lost.

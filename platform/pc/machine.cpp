@@ -15,6 +15,9 @@ constexpr int kKeyWaitPolls = 32;
 
 Machine::Machine(MachineConfig config, std::unique_ptr<ConsoleSink> console)
     : config_(std::move(config)), console_(std::move(console)), remembered_mode_(config_.initial_video_mode) {
+  direct_.window = video_memory_.data();
+  direct_.write_ns = config_.pace.video_write_ns;
+  direct_.read_ns = config_.pace.video_read_ns;
   // What the BIOS leaves at power-on for an 80x25 colour VGA; the DAC starts black.
   set_bda_word(0x63, 0x03D4);  // the CRT controller's port
   bios_data_[kBdaVideoFlags] = 0x60;
@@ -65,32 +68,32 @@ void Machine::poke(Word segment, Word offset, Byte value) {
   if (at - kDataAreaStart < kDataAreaBytes) data_area_[at - kDataAreaStart] = value;
   if (at - kVideoWindowStart < kVideoWindowBytes) {
     video_memory_[at - kVideoWindowStart] = value;
-    ++screen_changes_;
+    ++direct_.screen_changes;
   }
   if (at - kTextWindowStart < kTextMemoryBytes) {
     text_memory_[at - kTextWindowStart] = value;
-    ++screen_changes_;
+    ++direct_.screen_changes;
   }
 }
 
 // --- clock
 
 void Machine::schedule_next_event() {
-  next_event_ns_ = std::min(RetraceTimeNs(retraces_ + 1), host_wake_ns_);
+  direct_.next_event_ns = std::min(RetraceTimeNs(retraces_ + 1), host_wake_ns_);
 }
 
 void Machine::service_events() {
-  if (stop_requested()) end_program(255);
+  if (stop_requested()) end_program(kExitStopped);
   if (host_wants_retraces()) {
-    while (now_ns_ >= RetraceTimeNs(retraces_ + 1)) {
+    while (direct_.now_ns >= RetraceTimeNs(retraces_ + 1)) {
       ++retraces_;
       host_->on_retrace(*this);
     }
   } else {
-    retraces_ = RetracesBy(now_ns_);
+    retraces_ = RetracesBy(direct_.now_ns);
   }
-  while (host_ && now_ns_ >= host_wake_ns_) host_wake_ns_ = host_->on_time(*this);
-  if (stop_requested()) end_program(255);
+  while (host_ && direct_.now_ns >= host_wake_ns_) host_wake_ns_ = host_->on_time(*this);
+  if (stop_requested()) end_program(kExitStopped);
   schedule_next_event();
 }
 
@@ -117,17 +120,17 @@ void Machine::press_ctrl_break() {
 }
 
 bool Machine::poll_keyboard() {
-  if (stop_requested()) end_program(255);
+  if (stop_requested()) end_program(kExitStopped);
   // A program that does more than poll between its polls (ports, the palette, the mouse)
   // is still waiting, but its time is its own: only bare polls are jumped over.
   const bool bare_poll = !acted_since_poll_;
   acted_since_poll_ = false;
   if (key_count_ > 0) {
     reset_poll_streak();
-  } else if (poll_streak_ == kKeyWaitPolls && bare_poll && config_.jump_key_waits && config_.pace.key_poll_ns > 0) {
+  } else if (direct_.poll_streak == kKeyWaitPolls && bare_poll && config_.jump_key_waits && config_.pace.key_poll_ns > 0) {
     poll_until_next_event();
     return key_count_ > 0;
-  } else if (poll_streak_ < kKeyWaitPolls && ++poll_streak_ == kKeyWaitPolls) {
+  } else if (direct_.poll_streak < kKeyWaitPolls && ++direct_.poll_streak == kKeyWaitPolls) {
     ++key_waits_;
     if (host_) {
       host_->on_key_wait(*this);
@@ -143,7 +146,7 @@ bool Machine::poll_keyboard() {
 bool Machine::key_waiting() {
   if (scan_code_pending_) {
     reset_poll_streak();
-    if (stop_requested()) end_program(255);
+    if (stop_requested()) end_program(kExitStopped);
     ++key_polls_;
     advance_ns(config_.pace.key_poll_ns);
     return true;
@@ -156,7 +159,7 @@ KeyStroke Machine::take_key() {  // its callers have seen a key in the buffer
   key_head_ = (key_head_ + 1) % kKeyBufferCapacity;
   --key_count_;
   reset_poll_streak();
-  if (trace_) trace_->on_key(key, now_ns_);
+  if (trace_) trace_->on_key(key, direct_.now_ns);
   return key;
 }
 
@@ -166,13 +169,13 @@ KeyStroke Machine::take_key() {  // its callers have seen a key in the buffer
 // next retrace when the host sees every retrace or has no time of its own.
 void Machine::poll_until_next_event() {
   const std::uint64_t poll_ns = config_.pace.key_poll_ns;
-  std::uint64_t event_ns = host_wants_retraces() ? next_event_ns_ : host_wake_ns_;
+  std::uint64_t event_ns = host_wants_retraces() ? direct_.next_event_ns : host_wake_ns_;
   if (event_ns > kNever - poll_ns) event_ns = RetraceTimeNs(retraces_ + 1);
-  const std::uint64_t polls = event_ns > now_ns_ ? (event_ns - now_ns_ - 1) / poll_ns + 1 : 1;
+  const std::uint64_t polls = event_ns > direct_.now_ns ? (event_ns - direct_.now_ns - 1) / poll_ns + 1 : 1;
   key_polls_ += polls;
   advance_ns(polls * poll_ns);
 }
-bool Machine::in_key_wait() const { return poll_streak_ >= kKeyWaitPolls; }
+bool Machine::in_key_wait() const { return direct_.poll_streak >= kKeyWaitPolls; }
 
 void Machine::check_ctrl_break() {
   if (!ctrl_break_) return;
@@ -182,7 +185,7 @@ void Machine::check_ctrl_break() {
   console_to_screen("^C\n");
   std::string error;
   console_->write("^C\n", error);
-  end_program(255);
+  end_program(kExitStopped);
 }
 
 Byte Machine::next_key() {
@@ -212,7 +215,7 @@ Word Machine::random_below(Word n) {
 }
 
 void Machine::seed_random() {
-  random_state_ = config_.time_of_day_ns + now_ns_;
+  random_state_ = config_.time_of_day_ns + direct_.now_ns;
 }
 
 // --- console
@@ -221,7 +224,7 @@ void Machine::seed_random() {
 // to column 0, and in mode 13h the glyphs are white on black.
 void Machine::console_to_screen(std::string_view text) {
   constexpr Byte kWhite = 0x0F;
-  ++screen_changes_;
+  ++direct_.screen_changes;
   for (char c : text) {
     if (c == '\n') teletype('\r', kWhite);
     teletype(static_cast<Byte>(c), kWhite);

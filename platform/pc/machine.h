@@ -15,7 +15,11 @@
 #include "platform/pc/console.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/pace.h"
+#include "platform/direct_access.h"
+#include "platform/exit_status.h"
 #include "platform/registers.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime.h"
 #include "platform/types.h"
 #include "platform/pc/video_data.h"
 
@@ -92,13 +96,6 @@ struct MachineConfig {
   bool jump_key_waits = true;
 };
 
-// Ends the program: thrown by EndProgram, Ctrl-Break, a console error or a host stop, and
-// caught where the host started the program.
-struct ProgramExit {
-  int code = 0;
-  std::string message;  // for the user's terminal, empty when there is nothing to say
-};
-
 // One interrupt call, as recorded for tests: the registers going in.
 struct InterruptCall {
   Byte number = 0;
@@ -119,13 +116,13 @@ class Machine {
   // --- memory
   // Handing out the writable window counts as a change of the screen (see screen_changes).
   Byte* video_window() {
-    ++screen_changes_;
+    ++direct_.screen_changes;
     return video_memory_.data();
   }
   const Byte* video_window() const { return video_memory_.data(); }
   // The program's data area: 64 KiB of conventional memory at segment 2000h, where a
   // program keeps the tables that BIOS services read and fill through ES:DX.
-  static constexpr Word kDataSegment = 0x2000;
+  static constexpr Word kDataSegment = platform::kDataSegment;
   static constexpr std::size_t kDataAreaBytes = 65536;
   // A byte of the PC's address space by segment:offset (linear = segment * 16 + offset):
   // the data area, the A000h window, the text buffer at B800h, the BIOS data area at
@@ -149,7 +146,7 @@ class Machine {
   // attribute and CRT controllers that decide what the monitor shows. As with
   // video_window(), writable access and register writes count as screen changes.
   Byte* text_memory() {
-    ++screen_changes_;
+    ++direct_.screen_changes;
     return text_memory_.data();
   }
   const Byte* text_memory() const { return text_memory_.data(); }
@@ -158,7 +155,7 @@ class Machine {
   // plane enable, horizontal panning, colour select.
   Byte attribute_register(Byte index) const { return attribute_registers_[index % kAttributeRegisters]; }
   void set_attribute_register(Byte index, Byte value) {
-    ++screen_changes_;
+    ++direct_.screen_changes;
     attribute_registers_[index % kAttributeRegisters] = value;
   }
   // CRT controller registers 00h-18h (start address, cursor shape and location among them).
@@ -186,42 +183,17 @@ class Machine {
   Byte input_status() const;
 
   // --- clock
-  std::uint64_t now_ns() const { return now_ns_; }
+  std::uint64_t now_ns() const { return direct_.now_ns; }
   // Retraces passed so far; the one that on_retrace reports fell at RetraceTimeNs(retraces()).
   std::uint64_t retraces() const { return retraces_; }
   void advance_ns(std::uint64_t ns) {
-    now_ns_ += ns;
-    if (now_ns_ >= next_event_ns_) service_events();
+    direct_.now_ns += ns;
+    if (direct_.now_ns >= direct_.next_event_ns) service_events();
   }
   void wait_ms(Word ms);
-  // Charges for direct video memory access; a pixel loop calls these once per run.
-  void charge_video_writes(std::uint64_t count) {
-    ++screen_changes_;
-    poll_streak_ = 0;
-    advance_ns(count * config_.pace.video_write_ns);
-  }
-  // How many direct writes can be charged with the clock staying short of its next event
-  // (a retrace, the host's time): that many pixels may be drawn in any order, as no one
-  // looks at the screen before they are all done.
-  std::uint64_t video_writes_before_event() const {
-    if (now_ns_ >= next_event_ns_) return 0;
-    if (config_.pace.video_write_ns == 0) return kNever;
-    return (next_event_ns_ - now_ns_ - 1) / config_.pace.video_write_ns;
-  }
-  // Charges `count` direct writes before they are made, when the clock stays short of its
-  // next event, so no one can see the screen between; false, and nothing charged, when not.
-  bool charge_video_writes_ahead(std::uint64_t count) {
-    if (count > video_writes_before_event()) return false;
-    ++screen_changes_;
-    poll_streak_ = 0;
-    now_ns_ += count * config_.pace.video_write_ns;
-    return true;
-  }
-  void charge_video_reads(std::uint64_t count) {
-    poll_streak_ = 0;
-    advance_ns(count * config_.pace.video_read_ns);
-  }
-  // Asks the program to end at once with exit code 255. Safe from a signal handler or
+  // What direct video memory access works on (runtime.h charges it inline).
+  detail::DirectAccess& direct_access() { return direct_; }
+  // Asks the program to end at once with kExitStopped. Safe from a signal handler or
   // another thread; the program's thread acts on it at its next clock event or poll.
   void request_stop() { stop_requested_.store(true, std::memory_order_relaxed); }
   bool stop_requested() const { return stop_requested_.load(std::memory_order_relaxed); }
@@ -229,7 +201,7 @@ class Machine {
   // Counts what may have changed the screen since the machine was made: writable access to
   // video memory and charges for writes to it, video BIOS calls, DAC entries and console output.
   // While it stands still the screen's contents do too, so a retrace can skip comparing them.
-  std::uint64_t screen_changes() const { return screen_changes_; }
+  std::uint64_t screen_changes() const { return direct_.screen_changes; }
 
   // --- keyboard
   static constexpr std::size_t kKeyBufferCapacity = 15;  // the BIOS's 16-word ring holds 15
@@ -301,6 +273,7 @@ class Machine {
   void start_keyboard_and_console();
 
  private:
+  friend void detail::ServiceDueEvents();
   void service_events();
   void schedule_next_event();
   bool host_wants_retraces() const { return host_ && host_->wants_retraces(); }
@@ -350,7 +323,7 @@ class Machine {
   void keyboard_bios(Registers& regs);
   void mouse_driver(Registers& regs);
   void update_mouse_position();
-  void reset_poll_streak() { poll_streak_ = 0; }
+  void reset_poll_streak() { direct_.poll_streak = 0; }
   bool poll_keyboard();
   KeyStroke take_key();
   Byte read_port(Word port);
@@ -364,7 +337,6 @@ class Machine {
 
   std::array<Byte, kVideoWindowBytes> video_memory_{};
   std::array<Byte, kDataAreaBytes> data_area_{};
-  std::uint64_t screen_changes_ = 0;
   Palette palette_{};
   // The DAC's port interface: one address for both directions, the component (0 red,
   // 1 green, 2 blue) the next data access takes, and the colour being written.
@@ -387,8 +359,9 @@ class Machine {
   std::vector<InterruptCall> interrupt_log_;
   MachineTrace* trace_ = nullptr;
 
-  std::uint64_t now_ns_ = 0;
-  std::uint64_t next_event_ns_ = 0;
+  // The clock, the screen's change count, the poll streak and the window, where runtime.h
+  // reaches them inline.
+  detail::DirectAccess direct_;
   std::uint64_t retraces_ = 0;         // retraces passed so far
   std::uint64_t host_wake_ns_ = kNever;
   std::atomic<bool> stop_requested_{false};
@@ -399,7 +372,6 @@ class Machine {
   bool scan_code_pending_ = false;  // NextKey gave the 0 of an extended key
   Byte pending_scan_ = 0;
   bool ctrl_break_ = false;
-  int poll_streak_ = 0;  // empty polls in a row with nothing else between, up to a wait's
   int key_waits_ = 0;
   Byte last_scan_code_ = 0;  // as port 60h latches it: make, or break with bit 7
   bool acted_since_poll_ = false;  // a port access or a non-keyboard service since the last poll
@@ -446,5 +418,25 @@ constexpr std::uint64_t RetracesBy(std::uint64_t ns) {
   while (RetraceTimeNs(k + 1) <= ns) ++k;  // at most once: RetraceTimeNs rounds down
   return k;
 }
+
+// The machine that the run-time functions act on. A front end sets it before it starts
+// the program; tests set one per test with MachineScope.
+Machine& CurrentMachine();
+// Makes `machine` the current one (null: none).
+void SetCurrentMachine(Machine* machine);
+// The current machine, or null when none runs.
+Machine* CurrentMachineOrNull();
+
+// Makes a machine current for as long as it lives, then puts the previous one back.
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& machine) : previous_(CurrentMachineOrNull()) { SetCurrentMachine(&machine); }
+  ~MachineScope() { SetCurrentMachine(previous_); }
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
 
 }  // namespace platform

@@ -35,7 +35,7 @@ Byte& Component(Rgb6& colour, Byte index) {
 Byte Machine::input_status() const {
   const std::uint64_t frame_start = RetraceTimeNs(retraces_);
   const std::uint64_t frame_ns = RetraceTimeNs(retraces_ + 1) - frame_start;
-  const std::uint64_t scaled = (now_ns_ - frame_start) * kLinesPerFrame;
+  const std::uint64_t scaled = (direct_.now_ns - frame_start) * kLinesPerFrame;
   const std::uint64_t line = scaled / frame_ns;
   if (line < kRetraceLines) return kStatusRetrace | kStatusBlanking;
   if (line < kFirstDisplayedLine || line >= kFirstDisplayedLine + kDisplayedLines) return kStatusBlanking;
@@ -58,12 +58,12 @@ void Machine::write_dac_data(Byte value) {
   if (++dac_.component < 3) return;
   dac_.component = 0;
   palette_[dac_.address] = Rgb6{dac_.written[0], dac_.written[1], dac_.written[2]};
-  ++screen_changes_;
+  ++direct_.screen_changes;
   ++dac_.address;
 }
 
 Byte Machine::in_port(Word port) {
-  const std::uint64_t time_ns = now_ns_;
+  const std::uint64_t time_ns = direct_.now_ns;
   const Byte value = read_port(port);
   if (trace_) trace_->on_port(false, port, value, time_ns);
   return value;
@@ -91,7 +91,7 @@ Byte Machine::read_port(Word port) {
 }
 
 void Machine::out_port(Word port, Byte value) {
-  if (trace_) trace_->on_port(true, port, value, now_ns_);
+  if (trace_) trace_->on_port(true, port, value, direct_.now_ns);
   acted_since_poll_ = true;
   advance_ns(config_.pace.port_io_ns);
   switch (port) {

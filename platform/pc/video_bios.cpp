@@ -40,7 +40,7 @@ void Machine::interrupt(Byte number, Registers& regs) {
     return;
   }
   const Registers in = regs;
-  const std::uint64_t time_ns = now_ns_;
+  const std::uint64_t time_ns = direct_.now_ns;
   dispatch_interrupt(number, regs);
   trace_->on_interrupt(number, in, regs, time_ns);
 }
@@ -67,7 +67,7 @@ void Machine::dispatch_interrupt(Byte number, Registers& regs) {
 }
 
 void Machine::video_bios(Registers& regs) {
-  ++screen_changes_;  // the keyboard and mouse services leave the screen alone
+  ++direct_.screen_changes;  // the keyboard and mouse services leave the screen alone
   const PaceProfile& pace = config_.pace;
   const bool text = video_mode_ == kModeText;
   const bool graphics = video_mode_ == kMode13h;

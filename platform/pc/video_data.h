@@ -8,15 +8,6 @@
 
 namespace platform {
 
-// One DAC entry: 6-bit red, green and blue (0-63).
-struct Rgb6 {
-  Byte r = 0;
-  Byte g = 0;
-  Byte b = 0;
-  friend bool operator==(const Rgb6&, const Rgb6&) = default;
-};
-
-using Palette = std::array<Rgb6, 256>;
 using Glyph8x8 = std::array<Byte, 8>;
 using Font8x8 = std::array<Glyph8x8, 256>;
 using Glyph8x16 = std::array<Byte, 16>;

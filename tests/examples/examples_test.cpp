@@ -12,6 +12,7 @@
 #include "platform/front/headless/headless_front.h"
 #include "platform/run_program.h"
 #include "platform/video/frame_bus.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "sprite/sprite.h"
 #include "run_captured.h"

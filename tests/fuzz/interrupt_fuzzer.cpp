@@ -12,6 +12,7 @@
 
 #include "fuzz_check.h"
 #include "machine_state.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/capture/gif_output.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/video/frame_bus.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "platform/video/scan_out.h"
 #include "test_machine.h"

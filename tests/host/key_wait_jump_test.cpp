@@ -11,6 +11,7 @@
 #include "palview/viewer.h"
 #include "platform/front/headless/headless_front.h"
 #include "platform/video/frame_bus.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace {

@@ -37,7 +37,7 @@ void Bios(Machine& machine, Byte ah, Byte al, platform::Word cx = 0, platform::W
 // One column of a shaded box as the direct path draws it: the bytes, then their charge.
 void DirectColumn(Machine& machine, int x, int y, int height, Byte colour) {
   for (int row = y; row < y + height; ++row) machine.video_window()[row * 320 + x] = colour;
-  machine.charge_video_writes(static_cast<std::uint64_t>(height));
+  platform::ChargeVideoWrites(static_cast<std::uint64_t>(height));
 }
 
 // A little of everything that is charged: a mode set, a 51x51 box drawn directly and read
@@ -46,7 +46,7 @@ void DirectColumn(Machine& machine, int x, int y, int height, Byte colour) {
 void KnownSequence(Machine& machine) {
   Bios(machine, 0x00, 0x13);
   for (int x = 50; x <= 100; ++x) DirectColumn(machine, x, 50, 51, static_cast<Byte>(x));
-  machine.charge_video_reads(51);
+  platform::ChargeVideoReads(51);
   for (platform::Word i = 0; i < 100; ++i) Bios(machine, 0x0C, static_cast<Byte>(i), i, 120);
   Bios(machine, 0x09, 'A', 5, 0, 14);
   Bios(machine, 0x02, 0, 0, 0x0203);

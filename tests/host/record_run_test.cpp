@@ -14,6 +14,7 @@
 
 #include "capture_files.h"
 #include "platform/run_program.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "run_captured.h"
 

@@ -11,6 +11,7 @@
 #include "demo/frame.h"
 #include "platform/run_program.h"
 #include "platform/run/trace_writer.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "run_captured.h"
 #include "test_machine.h"

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "test_machine.h"
 

@@ -11,6 +11,7 @@
 #include "platform/capture/png_writer.h"
 #include "platform/front/headless/headless_front.h"
 #include "platform/run/options.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "test_machine.h"
 

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "test_machine.h"
 
@@ -523,16 +524,16 @@ TEST(Clock, WritesAreChargedAheadOnlyShortOfTheNextEvent) {
   config.pace.video_write_ns = 1000;
   TestMachine pc(config);
   pc->attach_host(&host);
-  EXPECT_EQ(pc->video_writes_before_event(), 14'268u);
-  EXPECT_FALSE(pc->charge_video_writes_ahead(14'269));  // would reach 14 269 000 ns
+  EXPECT_EQ(platform::VideoWritesBeforeEvent(), 14'268u);
+  EXPECT_FALSE(platform::ChargeVideoWritesAhead(14'269));  // would reach 14 269 000 ns
   EXPECT_EQ(pc->now_ns(), 0u);
-  EXPECT_TRUE(pc->charge_video_writes_ahead(14'268));
+  EXPECT_TRUE(platform::ChargeVideoWritesAhead(14'268));
   EXPECT_EQ(pc->now_ns(), 14'268'000u);
-  EXPECT_EQ(pc->video_writes_before_event(), 0u);
-  EXPECT_FALSE(pc->charge_video_writes_ahead(1));
-  pc->charge_video_writes(1);  // reaches the retrace, which is reported
+  EXPECT_EQ(platform::VideoWritesBeforeEvent(), 0u);
+  EXPECT_FALSE(platform::ChargeVideoWritesAhead(1));
+  platform::ChargeVideoWrites(1);  // reaches the retrace, which is reported
   EXPECT_EQ(host.seen, 1);
-  EXPECT_EQ(pc->video_writes_before_event(), (platform::RetraceTimeNs(2) - 14'269'000u - 1) / 1000);
+  EXPECT_EQ(platform::VideoWritesBeforeEvent(), (platform::RetraceTimeNs(2) - 14'269'000u - 1) / 1000);
   pc->attach_host(nullptr);
 }
 

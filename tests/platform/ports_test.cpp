@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/front/headless/headless_front.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "platform/video/scan_out.h"
 #include "test_machine.h"

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "platform/video/scan_out.h"
 #include "test_machine.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "test_machine.h"
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace testing_support {

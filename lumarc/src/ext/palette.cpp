@@ -20,7 +20,7 @@ void DacBlockCall(Word ax, Byte first, Word count) {
   PaletteRegs.ax = ax;
   PaletteRegs.bx = first;
   PaletteRegs.cx = count;
-  PaletteRegs.es = platform::Machine::kDataSegment;
+  PaletteRegs.es = platform::kDataSegment;
   PaletteRegs.dx = 0;
   platform::Intr(0x10, PaletteRegs);
 }
@@ -42,7 +42,7 @@ void GetColour(Byte index, Byte& r, Byte& g, Byte& b) {
 }
 
 void SetColours(Byte first, Word count, const Rgb6* colours) {
-  const Word segment = platform::Machine::kDataSegment;
+  const Word segment = platform::kDataSegment;
   for (Word i = 0; i < count; ++i) {
     platform::PokeByte(segment, static_cast<Word>(3 * i), colours[i].r);
     platform::PokeByte(segment, static_cast<Word>(3 * i + 1), colours[i].g);
@@ -52,7 +52,7 @@ void SetColours(Byte first, Word count, const Rgb6* colours) {
 }
 
 void GetColours(Byte first, Word count, Rgb6* colours) {
-  const Word segment = platform::Machine::kDataSegment;
+  const Word segment = platform::kDataSegment;
   DacBlockCall(0x1017, first, count);
   for (Word i = 0; i < count; ++i) {
     colours[i] = Rgb6{platform::PeekByte(segment, static_cast<Word>(3 * i)),

@@ -62,7 +62,7 @@ void HeadlessHost::on_retrace(Machine& machine) {
   try {
     settings_.sink->on_retrace(machine);
   } catch (const std::exception& e) {
-    throw ProgramExit{1, e.what()};
+    throw ProgramExit{kExitFailure, e.what()};
   }
 }
 
@@ -78,7 +78,7 @@ void HeadlessHost::snapshot(const Machine& machine, const std::string& name) {
     WriteIndexedPng(path, picture_.pixels.data(), picture_.width, picture_.height, picture_.palette);
     snapshots_.push_back(path);
   } catch (const std::exception& e) {
-    throw ProgramExit{1, e.what()};
+    throw ProgramExit{kExitFailure, e.what()};
   }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/run/real_time_pacer.h"
 #include "platform/run_program.h"
 #include "platform/video/frame_bus.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 // What the page provides (page_hooks.js).
@@ -236,7 +237,7 @@ const std::vector<Byte>& WebRun::take_frame() {
 // machine that is behind goes on, but lets the page draw at least once a display frame.
 void WebRun::keep_pace(std::uint64_t retrace_ns) {
   for (;;) {
-    if (machine_.stop_requested()) machine_.end_program(255);
+    if (machine_.stop_requested()) machine_.end_program(kExitStopped);
     const double now_ms = emscripten_get_now();
     if (paused_) {
       pacer_restart_ = true;

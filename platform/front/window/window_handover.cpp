@@ -287,7 +287,7 @@ void WindowHandover::keep_pace(Machine& machine) {
     pace_wake_.wait_for(lock, std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(due - now), kLongestSleep));
   }
   lock.unlock();
-  if (machine.stop_requested()) machine.end_program(255);
+  if (machine.stop_requested()) machine.end_program(kExitStopped);
 }
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 
 
 #include "lumarc/pixels.h"
-#include "platform/pc/video_data.h"
+#include "platform/types.h"
 
 namespace lumarc {
 
