@@ -16,7 +16,7 @@
 #include "lumarc/pixels.h"
 #include "palview/viewer.h"
 #include "platform/capture/gif_recorder.h"
-#include "platform/front/headless/headless_front.h"
+#include "platform/run/session.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
@@ -128,16 +128,12 @@ void HeadlessRun(benchmark::State& state, void (*program)()) {
   for (auto _ : state) {
     platform::MachineConfig config;
     config.jump_key_waits = state.range(0) == 0;
-    platform::Machine machine(config);
-    platform::MachineScope scope(machine);
-    platform::HeadlessHost host(platform::HeadlessSettings{platform::KeyScript{{}, true, {}}, "", {}});
-    machine.attach_host(&host);
-    try {
-      program();
-    } catch (const platform::ProgramExit&) {
-    }
-    machine.attach_host(nullptr);
-    benchmark::DoNotOptimize(machine.now_ns());
+    platform::SessionSettings settings;
+    settings.machine = config;
+    settings.keys.auto_keys = true;
+    platform::Session session(settings, std::make_unique<platform::StringConsoleSink>());
+    session.run(program);
+    benchmark::DoNotOptimize(session.machine().now_ns());
   }
   state.SetLabel(state.range(0) == 0 ? "jumped" : "polled");
 }

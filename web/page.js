@@ -31,24 +31,13 @@
   let screenshots = 0;
   const shiftHeld = { ShiftLeft: false, ShiftRight: false };
 
-  // --- the run's words
+  // --- the run's words: the module reads the address itself, under the command line's
+  // rules, and says what it runs (onRunning) so that the controls show it.
 
-  function runFromAddress() {
-    const params = new URLSearchParams(location.search);
-    const program = params.get('program') || 'demo';
-    const options = [];
-    for (const [name, value] of params) {
-      if (name === 'program' || name === 'args') continue;
-      options.push(value === '' ? '--' + name : '--' + name + '=' + value);
-    }
-    const args = (params.get('args') || '').split(/\s+/).filter(Boolean);
-    return { program, args, words: options.concat(['--'], args), speed: params.get('speed') };
-  }
-
-  function showChoices(wanted) {
-    const choice = [wanted.program].concat(wanted.args).join(' ');
+  function showChoices(program, words, speed) {
+    const choice = [program].concat(words ? [words] : []).join(' ');
     if ([...programChoice.options].some(o => o.value === choice)) programChoice.value = choice;
-    if (wanted.speed && [...speedChoice.options].some(o => o.value === wanted.speed)) speedChoice.value = wanted.speed;
+    if ([...speedChoice.options].some(o => o.value === speed)) speedChoice.value = speed;
   }
 
   // The choices into the address, for the next run and for sharing it.
@@ -72,10 +61,9 @@
 
   async function start() {
     stopRun();
-    const wanted = runFromAddress();
-    showChoices(wanted);
     messages = [];
-    const thisRun = { module: null, program: wanted.program, ended: false, exitStatus: null, framePending: false };
+    const program = new URLSearchParams(location.search).getAll('program').pop() || 'demo';
+    const thisRun = { module: null, program, ended: false, exitStatus: null, framePending: false };
     run = thisRun;
     showStatus();
     const module = await createLumarc({
@@ -95,13 +83,15 @@
         squarePixels = square;
         layout();
       },
+      onRunning: (program, words, speed) => {
+        if (run === thisRun) showChoices(program, words, speed);
+      },
     });
     if (run !== thisRun) return;
     thisRun.module = module;
     canvas.style.cursor = 'none';
     canvas.focus();
-    const status = await module.ccall('web_run', 'number', ['string', 'string'],
-                                      [wanted.program, wanted.words.join('\n')], { async: true });
+    const status = await module.ccall('web_run', 'number', ['string'], [location.search], { async: true });
     thisRun.ended = true;
     thisRun.exitStatus = status;
     if (run !== thisRun) return;
@@ -201,7 +191,8 @@
   function modifierBits(event) {
     const left = shiftHeld.ShiftLeft || (event.shiftKey && !shiftHeld.ShiftRight);
     return (left ? 1 : 0) | (shiftHeld.ShiftRight ? 2 : 0) | (event.ctrlKey ? 4 : 0) | (event.altKey ? 8 : 0) |
-           (event.getModifierState('CapsLock') ? 16 : 0) | (event.getModifierState('NumLock') ? 32 : 0);
+           (event.getModifierState('CapsLock') ? 16 : 0) | (event.getModifierState('NumLock') ? 32 : 0) |
+           (event.getModifierState('ScrollLock') ? 64 : 0);
   }
 
   function forThePc(event) {
@@ -293,7 +284,6 @@
       timeNs: module._web_time_ns(),
       keyWaits: module._web_key_waits(),
       waiting: module._web_waiting() !== 0,
-      waitBeganNs: module._web_wait_began_ns(),
       paused: module._web_paused() !== 0,
       mouse: { x: module._web_mouse_x(), y: module._web_mouse_y(), buttons: module._web_mouse_buttons() },
       ended: run.ended,

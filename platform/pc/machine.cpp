@@ -107,6 +107,10 @@ void Machine::wait_ms(Word ms) {
 bool Machine::press_key(KeyStroke key) {
   // A typed key has been pressed and let go: the keyboard's last code is its break code.
   if (key.scan != 0) last_scan_code_ = static_cast<Byte>(key.scan | 0x80u);
+  return buffer_key(key);
+}
+
+bool Machine::buffer_key(KeyStroke key) {
   if (key_count_ == kKeyBufferCapacity) return false;
   key_ring_[(key_head_ + key_count_) % kKeyBufferCapacity] = key;
   ++key_count_;

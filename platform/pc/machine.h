@@ -205,8 +205,13 @@ class Machine {
 
   // --- keyboard
   static constexpr std::size_t kKeyBufferCapacity = 15;  // the BIOS's 16-word ring holds 15
-  // Puts a key into the BIOS buffer; false (and the key dropped) when the buffer is full.
+  // A key typed at once, pressed and let go (a scripted key): the keyboard's last code is
+  // its break code, and its word goes into the BIOS buffer; false (and the word dropped)
+  // when the buffer is full.
   bool press_key(KeyStroke key);
+  // Puts a word into the BIOS buffer alone (a live key, whose make and break codes come
+  // through set_key_held); false when the buffer is full.
+  bool buffer_key(KeyStroke key);
   void press_ctrl_break();
   std::size_t keys_buffered() const { return key_count_; }
   bool key_waiting();  // a poll: costs time

@@ -183,6 +183,14 @@ void KeyFeed::press(Machine& machine, const ScriptedKey& key) {
     machine.press_key(key.key);
 }
 
+void KeyFeed::press_live(Machine& machine, const ScriptedKey& key) {
+  auto_key_.reset();
+  if (key.ctrl_break)
+    machine.press_ctrl_break();
+  else
+    machine.buffer_key(key.key);
+}
+
 std::uint64_t KeyFeed::on_time(Machine& machine) {
   const std::uint64_t now = machine.now_ns();
   while (!timed_.empty() && *timed_.back().at_ns <= now) {

@@ -82,9 +82,11 @@ class KeyFeed {
   // The program has begun to wait: presses the next key at a wait, or books the auto key.
   // False when the script has nothing for this wait.
   bool on_key_wait(Machine& machine);
-  // Presses `key` now: Ctrl-Break, or the key's word (dropped when the buffer is full). A
-  // key from elsewhere (the user's keyboard) goes through here too, as it answers the wait.
+  // Presses `key` now: Ctrl-Break, or the key's word (dropped when the buffer is full).
   void press(Machine& machine, const ScriptedKey& key);
+  // A key from the user's keyboard, which answers the wait as a scripted one does: its word
+  // goes into the buffer alone, since its make and break codes come as it is held.
+  void press_live(Machine& machine, const ScriptedKey& key);
   // Nothing more will ever be pressed: no keys or mouse events left and no auto.
   bool exhausted() const { return at_wait_.empty() && timed_.empty() && mouse_.empty() && !auto_keys_; }
 

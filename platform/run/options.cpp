@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/run/key_table.h"
+
 namespace platform {
 
 namespace {
@@ -456,6 +458,14 @@ std::string HostOptionsHelp() {
       "not give.\n";
   return help;
 }
+
+std::string UsageText(const ProgramInfo& info) {
+  const std::string words = info.usage_words.empty() ? "" : " " + info.usage_words;
+  return "Usage: " + info.name + " [HOST OPTION]... [--]" + words + "\n" + info.summary + "\n\n" +
+         HostOptionsHelp() + "\n" + HotkeysHelp();
+}
+
+std::string VersionText(const ProgramInfo& info) { return info.name + " (Lumarc) " LUMARC_VERSION "\n"; }
 
 std::string HostOptionsRoff() {
   std::string roff =

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "platform/run_program.h"
 #include "platform/run/key_script.h"
 
 namespace platform {
@@ -92,6 +93,10 @@ MachineConfig MachineConfigOf(const HostOptions& options);
 
 // The option summary for --help, with the exit statuses.
 std::string HostOptionsHelp();
+// What --help prints: the usage line, the program's summary, the options and the hotkeys.
+std::string UsageText(const ProgramInfo& info);
+// What --version prints: "demo (Lumarc) 1.0".
+std::string VersionText(const ProgramInfo& info);
 // The options as the man pages' HOST OPTIONS section, in roff.
 std::string HostOptionsRoff();
 

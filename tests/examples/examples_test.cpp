@@ -16,6 +16,7 @@
 #include "platform/runtime.h"
 #include "sprite/sprite.h"
 #include "run_captured.h"
+#include "test_session.h"
 
 namespace {
 
@@ -47,23 +48,11 @@ HeadlessRun RunHeadless(void (*program)(), const std::string& keys, bool mouse =
   platform::MachineConfig config;
   config.pace = platform::kSpeed386;
   config.mouse_driver = mouse;
-  platform::Machine machine(config);
-  platform::RetraceSink sink;
+  platform::Session session(testing_support::Headless(*script, config), std::make_unique<platform::StringConsoleSink>());
   FrameLog log;
-  sink.add_output(log);
-  platform::HeadlessSettings settings;
-  settings.keys = *script;
-  settings.sink = &sink;
-  platform::HeadlessHost host(settings);
-  platform::MachineScope scope(machine);
-  machine.attach_host(&host);
+  session.frames().add_output(log);
   HeadlessRun run;
-  try {
-    program();
-  } catch (const platform::ProgramExit& exit) {
-    run.code = exit.code;
-  }
-  machine.attach_host(nullptr);
+  run.code = session.run(program).exit_status;
   for (Frame& frame : log.frames)
     if (frame.picture.width == 320) run.frames.push_back(std::move(frame));
   return run;

@@ -13,6 +13,7 @@
 #include "platform/video/frame_bus.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime.h"
+#include "test_session.h"
 
 namespace {
 
@@ -48,34 +49,32 @@ class FrameLog final : public platform::FrameOutput {
   std::vector<Event>& events_;
 };
 
-// The headless host of a real run, with every moment it acts on written down.
-class LoggingHost final : public platform::Host {
+// The headless front end of a real run, with every moment it acts on written down.
+class LoggingWatcher final : public platform::SessionWatcher {
  public:
-  LoggingHost(platform::HeadlessSettings settings, std::vector<Event>& events)
-      : inner_(std::move(settings)), events_(events) {}
-  void on_retrace(Machine& m) override {
-    events_.push_back({'r', m.now_ns(), m.retraces()});
-    inner_.on_retrace(m);
+  LoggingWatcher(platform::SnapshotSettings snapshots, std::vector<Event>& events)
+      : inner_(std::move(snapshots)), events_(events) {}
+  void on_retrace(const Machine& m) override { events_.push_back({'r', m.now_ns(), m.retraces()}); }
+  std::uint64_t on_time(const Machine& m) override {
+    if (m.keys_buffered() != buffered_) {
+      buffered_ = m.keys_buffered();
+      events_.push_back({'k', m.now_ns(), buffered_});
+    }
+    return inner_.on_time(m);
   }
-  std::uint64_t on_time(Machine& m) override {
-    const std::size_t before = m.keys_buffered();
-    const std::uint64_t next = inner_.on_time(m);
-    if (m.keys_buffered() != before) events_.push_back({'k', m.now_ns(), m.keys_buffered()});
-    return next;
-  }
-  void on_key_wait(Machine& m) override {
+  void on_key_wait(const Machine& m) override {
     events_.push_back({'w', m.now_ns(), Hash(m.video_window(), platform::kVideoWindowBytes)});
     inner_.on_key_wait(m);
   }
-  bool wants_retraces() const override { return inner_.wants_retraces(); }
-  void on_graphics_close(Machine& m) override {
+  void on_graphics_close(const Machine& m) override {
     events_.push_back({'c', m.now_ns(), Hash(m.video_window(), platform::kVideoWindowBytes)});
     inner_.on_graphics_close(m);
   }
 
  private:
-  platform::HeadlessHost inner_;
+  platform::HeadlessFront inner_;
   std::vector<Event>& events_;
+  std::size_t buffered_ = 0;
 };
 
 struct RunLog {
@@ -101,25 +100,16 @@ RunLog RunOnce(const JumpCase& c, bool jump, bool frames) {
   config.command_line = c.command_line;
   config.pace = c.pace;
   config.jump_key_waits = jump;
-  Machine machine(config);
-  platform::MachineScope scope(machine);
-
   std::string error;
   auto keys = platform::ParseKeyScript(c.keys, error);
   EXPECT_TRUE(keys) << error;
-  platform::RetraceSink sink;
+  platform::Session session(testing_support::Headless(*keys, config), std::make_unique<platform::StringConsoleSink>());
   FrameLog log(run.events);
-  if (frames) sink.add_output(log);
-  platform::HeadlessSettings settings{*keys, "", c.snapshot_at_ns};
-  settings.sink = &sink;
-  LoggingHost host(std::move(settings), run.events);
-  machine.attach_host(&host);
-  try {
-    c.program();
-  } catch (const platform::ProgramExit& exit) {
-    run.exit_code = exit.code;
-  }
-  machine.attach_host(nullptr);
+  if (frames) session.frames().add_output(log);
+  LoggingWatcher watcher({"", c.snapshot_at_ns}, run.events);
+  session.set_watcher(&watcher);
+  run.exit_code = session.run(c.program).exit_status;
+  const Machine& machine = session.machine();
   run.end_ns = machine.now_ns();
   run.polls = machine.key_polls();
   run.retraces = machine.retraces();

@@ -14,6 +14,7 @@
 #include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "test_machine.h"
+#include "test_session.h"
 
 namespace {
 
@@ -237,10 +238,8 @@ std::string ReadKeys(int count) {
   return keys;
 }
 
-TEST(HeadlessHost, KeysAtWaitsComeOnePerWaitAndTimedKeysAtTheirTime) {
-  TestMachine pc;
-  platform::HeadlessHost host({Script("a b x@3s"), "", {}});
-  pc->attach_host(&host);
+TEST(HeadlessRun, KeysAtWaitsComeOnePerWaitAndTimedKeysAtTheirTime) {
+  testing_support::TestSession pc(testing_support::Headless(Script("a b x@3s")));
   EXPECT_EQ(ReadKeys(2), "ab");
   EXPECT_EQ(pc->key_waits(), 2);
   EXPECT_LT(pc->now_ns(), 10'000'000u);
@@ -249,10 +248,8 @@ TEST(HeadlessHost, KeysAtWaitsComeOnePerWaitAndTimedKeysAtTheirTime) {
   EXPECT_LT(pc->now_ns(), 3'001'000'000u);
 }
 
-TEST(HeadlessHost, AutoPressesAKeyASecondIntoEachWait) {
-  TestMachine pc;
-  platform::HeadlessHost host({Script("auto"), "", {}});
-  pc->attach_host(&host);
+TEST(HeadlessRun, AutoPressesAKeyASecondIntoEachWait) {
+  testing_support::TestSession pc(testing_support::Headless(Script("auto")));
   EXPECT_EQ(ReadKeys(3), "   ");
   EXPECT_GE(pc->now_ns(), 3'000'000'000u);
   EXPECT_LT(pc->now_ns(), 3'010'000'000u);
@@ -260,23 +257,21 @@ TEST(HeadlessHost, AutoPressesAKeyASecondIntoEachWait) {
 
 // The program takes a key that is not the auto key, then pauses: the first wait's auto
 // key must not come after it, and the next wait gets its own, a second into it.
-void ExpectNoAutoKeyAfterTheWaitEnded(TestMachine& pc, const std::string& first) {
+void ExpectNoAutoKeyAfterTheWaitEnded(platform::Machine& pc, const std::string& first) {
   EXPECT_EQ(ReadKeys(1), first);
-  const std::uint64_t read_ns = pc->now_ns();
+  const std::uint64_t read_ns = pc.now_ns();
   EXPECT_LT(read_ns, platform::kAutoKeyDelayNs);
   platform::WaitMs(2000);
-  EXPECT_EQ(pc->keys_buffered(), 0u) << "a stray auto key waits in the buffer";
+  EXPECT_EQ(pc.keys_buffered(), 0u) << "a stray auto key waits in the buffer";
   EXPECT_EQ(ReadKeys(1), " ");
-  EXPECT_EQ(pc->key_waits(), 2);
-  EXPECT_GE(pc->now_ns(), read_ns + 2'000'000'000u + platform::kAutoKeyDelayNs);
-  EXPECT_LT(pc->now_ns(), read_ns + 2'010'000'000u + platform::kAutoKeyDelayNs);
+  EXPECT_EQ(pc.key_waits(), 2);
+  EXPECT_GE(pc.now_ns(), read_ns + 2'000'000'000u + platform::kAutoKeyDelayNs);
+  EXPECT_LT(pc.now_ns(), read_ns + 2'010'000'000u + platform::kAutoKeyDelayNs);
 }
 
-TEST(HeadlessHost, TimedKeyThatAnswersAWaitFirstCancelsItsAutoKey) {
-  TestMachine pc;
-  platform::HeadlessHost host({Script("x@500ms auto"), "", {}});
-  pc->attach_host(&host);
-  ExpectNoAutoKeyAfterTheWaitEnded(pc, "x");
+TEST(HeadlessRun, TimedKeyThatAnswersAWaitFirstCancelsItsAutoKey) {
+  testing_support::TestSession pc(testing_support::Headless(Script("x@500ms auto")));
+  ExpectNoAutoKeyAfterTheWaitEnded(pc.machine(), "x");
 }
 
 // A host that feeds a script as the window does, and presses one key of its user's at the
@@ -302,13 +297,11 @@ TEST(KeyFeed, UsersKeyThatAnswersAWaitFirstCancelsItsAutoKey) {
   TestMachine pc;
   UserKeyHost host(Script("auto"), KeyStroke{'y', 0x15});
   pc->attach_host(&host);
-  ExpectNoAutoKeyAfterTheWaitEnded(pc, "y");
+  ExpectNoAutoKeyAfterTheWaitEnded(pc.machine(), "y");
 }
 
-TEST(HeadlessHost, WaitThatTheScriptCannotServeEndsTheRun) {
-  TestMachine pc;
-  platform::HeadlessHost host({Script("Enter"), "", {}});
-  pc->attach_host(&host);
+TEST(HeadlessRun, WaitThatTheScriptCannotServeEndsTheRun) {
+  testing_support::TestSession pc(testing_support::Headless(Script("Enter")));
   EXPECT_EQ(ReadKeys(1), "\r");
   try {
     ReadKeys(1);
@@ -319,10 +312,8 @@ TEST(HeadlessHost, WaitThatTheScriptCannotServeEndsTheRun) {
   }
 }
 
-TEST(HeadlessHost, ScriptedCtrlBreakEndsTheProgram) {
-  TestMachine pc;
-  platform::HeadlessHost host({Script("Ctrl-Break"), "", {}});
-  pc->attach_host(&host);
+TEST(HeadlessRun, ScriptedCtrlBreakEndsTheProgram) {
+  testing_support::TestSession pc(testing_support::Headless(Script("Ctrl-Break")));
   try {
     ReadKeys(1);
     FAIL();
@@ -335,9 +326,7 @@ TEST(HeadlessHost, ScriptedCtrlBreakEndsTheProgram) {
 using SnapshotTest = testing_support::CaptureDir;
 
 TEST_F(SnapshotTest, SnapshotsAtWaitsAtTimesAndBeforeTheClose) {
-  TestMachine pc;
-  platform::HeadlessHost host({Script("a"), dir_.string(), {250'000'000}});
-  pc->attach_host(&host);
+  testing_support::TestSession pc(testing_support::Headless(Script("a")), platform::SnapshotSettings{dir_.string(), {250'000'000}});
   platform::Registers regs;
   regs.ax = 0x0013;
   platform::Intr(0x10, regs);
@@ -346,7 +335,7 @@ TEST_F(SnapshotTest, SnapshotsAtWaitsAtTimesAndBeforeTheClose) {
   platform::WaitMs(300);
   ReadKeys(1);
   platform::CloseGraph();
-  EXPECT_EQ(host.snapshots(), (std::vector<std::string>{(dir_ / "t-000250ms.png").string(),
+  EXPECT_EQ(pc.headless().snapshots(), (std::vector<std::string>{(dir_ / "t-000250ms.png").string(),
                                                         (dir_ / "wait-01.png").string(),
                                                         (dir_ / "close.png").string()}));
   testing_support::PngImage image = testing_support::ReadIndexedPng((dir_ / "close.png").string());
@@ -364,9 +353,7 @@ TEST_F(SnapshotTest, SnapshotsAtWaitsAtTimesAndBeforeTheClose) {
 }
 
 TEST_F(SnapshotTest, UnwritableSnapshotEndsTheRunWithTheReason) {
-  TestMachine pc;
-  platform::HeadlessHost host({{}, (dir_ / "missing").string(), {}});
-  pc->attach_host(&host);
+  testing_support::TestSession pc({}, platform::SnapshotSettings{(dir_ / "missing").string(), {}});
   try {
     platform::CloseGraph();
     FAIL();

@@ -10,6 +10,7 @@
 #include "platform/runtime.h"
 #include "platform/video/scan_out.h"
 #include "test_machine.h"
+#include "test_session.h"
 
 namespace {
 
@@ -204,10 +205,8 @@ TEST(InputStatus, AKeyWaitThatAlsoPollsTheRetraceKeepsEveryFrame) {
     platform::MachineConfig config;
     config.pace = platform::kSpeed386;
     config.jump_key_waits = jump;
-    TestMachine pc(config);
     std::string error;
-    platform::HeadlessHost host({*platform::ParseKeyScript("auto", error), "", {}});
-    pc->attach_host(&host);
+    testing_support::TestSession pc(testing_support::Headless(*platform::ParseKeyScript("auto", error), config));
     int frames = 0;
     while (!platform::KeyWaiting()) {
       while (platform::InPort(0x3DA) & kRetrace) {
@@ -217,7 +216,6 @@ TEST(InputStatus, AKeyWaitThatAlsoPollsTheRetraceKeepsEveryFrame) {
       ++frames;
     }
     outcomes.push_back({frames, pc->now_ns(), pc->key_waits()});
-    pc->attach_host(nullptr);
   }
   EXPECT_EQ(outcomes[0].key_waits, 1);
   EXPECT_GT(outcomes[0].frames, 70);  // a second's wait for the auto key, and the polls before

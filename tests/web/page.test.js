@@ -182,18 +182,24 @@ for (const [what, args] of [['demo', []], ['demo /b', ['/b']]]) {
 // palview steps a colour at each key (an extended key among them) and ends on Esc.
 const paletteSteps = [['Space', 'Space'], ['ArrowRight', 'Right'], ['KeyA', 'a'], ['Escape', 'Esc']];
 
-// The pointer over the letterboxed picture reaches the machine in the picture's pixels.
+// The pointer over the letterboxed picture reaches the machine in the picture's pixels, at
+// its next retrace.
 async function checkPointer(page) {
   const box = await page.locator('#canvas').boundingBox();
+  const reaches = async (mouse) => {
+    await page.waitForFunction(wanted => {
+      const state = window.lumarcState();
+      return JSON.stringify(state.mouse) === JSON.stringify(wanted);
+    }, mouse, { timeout: 5000 }).catch(() => {});
+    assert.deepEqual((await readState(page)).mouse, mouse);
+  };
   // The middle of picture pixel (240, 50), then of the last one.
   await page.mouse.move(box.x + box.width * 240.5 / 320, box.y + box.height * 50.5 / 200);
   await page.mouse.down({ button: 'right' });
-  let state = await readState(page);
-  assert.deepEqual(state.mouse, { x: 240, y: 50, buttons: 2 });
+  await reaches({ x: 240, y: 50, buttons: 2 });
   await page.mouse.up({ button: 'right' });
   await page.mouse.move(box.x + box.width * 319.5 / 320, box.y + box.height * 199.5 / 200);
-  state = await readState(page);
-  assert.deepEqual(state.mouse, { x: 319, y: 199, buttons: 0 });
+  await reaches({ x: 319, y: 199, buttons: 0 });
 }
 
 // The screenshot button saves the picture shown, `state`'s screen, in its colours.

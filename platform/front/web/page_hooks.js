@@ -1,4 +1,4 @@
-// What the web host calls on the page: the page sets these handlers on its module.
+// What the web front end calls on the page: the page sets these handlers on its module.
 mergeInto(LibraryManager.library, {
   web_frame_ready: function () {
     if (Module['onFrameReady']) Module['onFrameReady']();
@@ -8,5 +8,8 @@ mergeInto(LibraryManager.library, {
   },
   web_set_aspect: function (square) {
     if (Module['onAspect']) Module['onAspect'](square !== 0);
+  },
+  web_running: function (program, words, speed) {
+    if (Module['onRunning']) Module['onRunning'](UTF8ToString(program), UTF8ToString(words), UTF8ToString(speed));
   },
 });

@@ -33,27 +33,17 @@ namespace {
 // Room left on the desktop for the window's title bar when choosing its first size.
 constexpr int kTitleBarAllowance = 32;
 
-KeyModifiers ModifiersOf(Uint16 mod) {
-  KeyModifiers m;
-  m.shift = (mod & KMOD_SHIFT) != 0;
-  m.ctrl = (mod & KMOD_CTRL) != 0;
-  m.alt = (mod & (KMOD_ALT | KMOD_MODE)) != 0;
-  m.caps_lock = (mod & KMOD_CAPS) != 0;
-  m.num_lock = (mod & KMOD_NUM) != 0;
-  return m;
-}
-
-// The byte at 0040:0017 for the modifiers as they stand.
-Byte ShiftFlagsOf(Uint16 mod) {
-  Byte flags = 0;
-  if (mod & KMOD_RSHIFT) flags |= 0x01;
-  if (mod & KMOD_LSHIFT) flags |= 0x02;
-  if (mod & KMOD_CTRL) flags |= 0x04;
-  if (mod & KMOD_ALT) flags |= 0x08;
-  if (mod & KMOD_SCROLL) flags |= 0x10;
-  if (mod & KMOD_NUM) flags |= 0x20;
-  if (mod & KMOD_CAPS) flags |= 0x40;
-  return flags;
+// The modifiers held and the locks on, as the key table takes them.
+ShiftState ShiftStateOf(Uint16 mod) {
+  ShiftState state;
+  state.left_shift = (mod & KMOD_LSHIFT) != 0;
+  state.right_shift = (mod & KMOD_RSHIFT) != 0;
+  state.ctrl = (mod & KMOD_CTRL) != 0;
+  state.alt = (mod & (KMOD_ALT | KMOD_MODE)) != 0;
+  state.scroll_lock = (mod & KMOD_SCROLL) != 0;
+  state.num_lock = (mod & KMOD_NUM) != 0;
+  state.caps_lock = (mod & KMOD_CAPS) != 0;
+  return state;
 }
 
 bool IsModifier(SDL_Scancode code) { return code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI; }
@@ -104,7 +94,7 @@ class SdlWindow final : public WindowDisplay {
   void draw_rows(int first, int end);
   void present();
   void set_fullscreen(bool on);
-  void set_title(const WindowStatus& status);
+  void set_title(const SessionStatus& status);
 
   const WindowDisplaySettings settings_;
   SDL_Window* window_ = nullptr;
@@ -130,7 +120,7 @@ class SdlWindow final : public WindowDisplay {
   int windowed_width_ = 0;
   int windowed_height_ = 0;
   std::string shown_title_;
-  WindowStatus status_;
+  SessionStatus status_;
   bool frame_waiting_ = true;  // the hand-over may have a frame
   bool redraw_ = true;
   bool closing_ = false;       // the user closed the window before the program ended
@@ -202,7 +192,7 @@ std::string SdlWindow::run(WindowControls& controls) {
     if (X11DisplayLost()) return "the connection to the display was lost, or the window destroyed";
     if (next == Next::Close) return {};
 
-    const WindowStatus status = controls.status();
+    const SessionStatus status = controls.status();
     if (status.ended && (settings_.close_at_end || closing_ || status.stopped)) return {};
     if (status != status_) set_title(status);
 
@@ -273,13 +263,13 @@ SdlWindow::Next SdlWindow::handle(const SDL_Event& event, WindowControls& contro
     case SDL_KEYUP: {
       const SDL_Keysym& key = event.key.keysym;
       const bool down = event.type == SDL_KEYDOWN;
-      controls.set_shift_flags(ShiftFlagsOf(static_cast<Uint16>(SDL_GetModState())));
+      controls.set_shift_state(ShiftStateOf(static_cast<Uint16>(SDL_GetModState())));
       if (status_.ended) {
         // Any key ends the window once the program has ended.
         if (down && !IsModifier(key.scancode)) return Next::Close;
         break;
       }
-      const KeyAction action = controls.key_event(key.scancode, ModifiersOf(key.mod), down, event.key.repeat != 0);
+      const KeyAction action = controls.key_event(key.scancode, ShiftStateOf(key.mod), down, event.key.repeat != 0);
       if (action == KeyAction::ToggleFullscreen) set_fullscreen(!fullscreen_);
       if (action == KeyAction::Screenshot) controls.save_screenshot(settings_.capture_dir, settings_.title);
       break;
@@ -411,7 +401,7 @@ void SdlWindow::set_fullscreen(bool on) {
   redraw_ = true;
 }
 
-void SdlWindow::set_title(const WindowStatus& status) {
+void SdlWindow::set_title(const SessionStatus& status) {
   status_ = status;
   const std::string title = WindowTitle(settings_.title, status);
   if (title == shown_title_) return;

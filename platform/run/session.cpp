@@ -1,0 +1,293 @@
+#include "platform/run/session.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// The longest a sleeping machine goes without looking whether it must stop or go on: a
+// stop signal only sets a flag.
+constexpr std::int64_t kLongestSleepNs = 50'000'000;
+
+}  // namespace
+
+Session::Session(SessionSettings settings, std::unique_ptr<ConsoleSink> console)
+    : settings_(std::move(settings)), machine_(settings_.machine, std::move(console)), feed_(settings_.keys) {}
+
+Session::~Session() { machine_.attach_host(nullptr); }
+
+void Session::attach() {
+  machine_.attach_host(this);
+  if (settings_.wall_clock) last_yield_ns_ = settings_.wall_clock->now_ns();
+}
+
+SessionOutcome Session::run(void (*program)()) {
+  MachineScope scope(machine_);
+  SessionOutcome outcome;
+  auto fail = [&outcome](const std::string& message) {
+    if (outcome.exit_status == kExitSuccess) outcome.exit_status = kExitFailure;
+    outcome.messages.push_back(message);
+  };
+  try {
+    attach();  // a snapshot due at the start is taken here
+    program();
+  } catch (const ProgramExit& exit) {
+    outcome.exit_status = exit.code;
+    if (!exit.message.empty()) outcome.messages.push_back(exit.message);
+  } catch (const std::exception& e) {
+    fail(e.what());
+  } catch (...) {
+    fail("unexpected failure");
+  }
+  detach();
+  if (watcher_) {
+    try {
+      watcher_->on_program_end(machine_);
+    } catch (const ProgramExit& exit) {
+      fail(exit.message);
+    }
+  }
+  try {
+    frames_.end(machine_);
+  } catch (const std::exception& e) {
+    fail(e.what());
+  }
+  const bool stopped = machine_.stop_requested();
+  const bool pointer = machine_.mouse_pointer_shown();
+  change_status([&](SessionStatus& status) {
+    status.pointer_shown = pointer;
+    status.ended = true;
+    status.exit_status = outcome.exit_status;
+    status.stopped = stopped;
+    status.waiting_for_key = false;
+  });
+  return outcome;
+}
+
+// --- the front end's side
+
+KeyAction Session::key_event(int usage, const ShiftState& shift, bool down, bool repeat) {
+  KeyAction result = KeyAction::None;
+  bool pace_changed = false;
+  std::optional<bool> fast_forward;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shift_ = shift;
+    LiveKey key;
+    if (const Byte scan = HeldScanCode(usage); scan != 0)
+      key.code = static_cast<Byte>(down ? scan : scan | 0x80u);  // repeats send the make code again
+    if (!down) {
+      // Fast-forward lasts while F12 is held.
+      if (usage == key_usage::kF12 && status_.fast_forward) fast_forward = false;
+    } else {
+      const MappedKey mapped = MapHostKey(usage, ModifiersOf(shift));
+      switch (mapped.action) {
+        case KeyAction::None:
+          break;
+        case KeyAction::Key:
+          key.press = ScriptedKey{mapped.key, false, std::nullopt};  // repeats too: the PC's keyboard repeats
+          break;
+        case KeyAction::CtrlBreak:
+          if (!repeat) key.press = ScriptedKey{{}, true, std::nullopt};
+          break;
+        case KeyAction::TogglePause:
+          if (!repeat) {
+            status_.paused = !status_.paused;
+            pace_changed = true;
+          }
+          break;
+        case KeyAction::FastForward:
+          if (!status_.fast_forward) fast_forward = true;
+          break;
+        case KeyAction::ToggleFullscreen:
+        case KeyAction::Screenshot:
+          result = repeat ? KeyAction::None : mapped.action;
+          break;
+      }
+    }
+    if (key.code != 0 || key.press) keys_.push_back(key);
+  }
+  if (fast_forward) set_fast_forward(*fast_forward);
+  if (pace_changed) {
+    if (settings_.wall_clock) settings_.wall_clock->wake();
+    if (settings_.on_status_change) settings_.on_status_change();
+  }
+  return result;
+}
+
+void Session::set_shift_state(const ShiftState& shift) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  shift_ = shift;
+}
+
+void Session::set_mouse(const Machine::MouseInput& input) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  mouse_ = input;
+}
+
+void Session::set_paused(bool paused) {
+  change_status([paused](SessionStatus& status) { status.paused = paused; });
+  if (settings_.wall_clock) settings_.wall_clock->wake();
+}
+
+void Session::set_fast_forward(bool on) {
+  change_status([on](SessionStatus& status) { status.fast_forward = on; });
+  if (settings_.wall_clock) settings_.wall_clock->wake();
+}
+
+void Session::stop() {
+  machine_.request_stop();
+  if (settings_.wall_clock) settings_.wall_clock->wake();
+}
+
+SessionStatus Session::status() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return status_;
+}
+
+void Session::change_status(const std::function<void(SessionStatus&)>& change) {
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const SessionStatus before = status_;
+    change(status_);
+    changed = status_ != before;
+  }
+  if (changed && settings_.on_status_change) settings_.on_status_change();
+}
+
+// --- the program's thread: the machine's hooks
+
+void Session::on_retrace(Machine& machine) {
+  if (watcher_) watcher_->on_retrace(machine);
+  try {
+    frames_.on_retrace(machine);
+  } catch (const std::exception& e) {
+    throw ProgramExit{kExitFailure, e.what()};
+  }
+  hand_over_input();
+  // A wait ends when the program reads the key or does anything else.
+  if (!machine.in_key_wait() || machine.keys_buffered() > 0) note_waiting(false);
+  note_pointer(machine.mouse_pointer_shown());
+  keep_pace();
+}
+
+std::uint64_t Session::on_time(Machine& machine) {
+  std::uint64_t next = feed_.on_time(machine);
+  if (watcher_) next = std::min(next, watcher_->on_time(machine));
+  if (machine.keys_buffered() > 0) note_waiting(false);
+  return next;
+}
+
+void Session::on_key_wait(Machine& machine) {
+  if (!settings_.first_wait_notice.empty() && settings_.report) {
+    settings_.report(settings_.first_wait_notice);
+    settings_.first_wait_notice.clear();
+  }
+  if (watcher_) watcher_->on_key_wait(machine);
+  if (!feed_.on_key_wait(machine) && !settings_.keyboard && feed_.exhausted()) {
+    machine.end_program(kExitScriptEnded,
+                        "the program waits for a key, but the key script has no more "
+                        "(add keys with --keys, or use --keys auto)");
+  }
+  note_waiting(machine.keys_buffered() == 0);
+}
+
+bool Session::wants_retraces() const {
+  // Retraces that nobody looks at pass unreported, so that a key wait jumps straight to
+  // the next key.
+  return settings_.real_time || settings_.longest_run_ns > 0 || frames_.has_outputs();
+}
+
+void Session::on_graphics_close(Machine& machine) {
+  if (watcher_) watcher_->on_graphics_close(machine);
+}
+
+void Session::note_pointer(bool shown) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (status_.pointer_shown == shown) return;
+  }
+  change_status([shown](SessionStatus& status) { status.pointer_shown = shown; });
+}
+
+void Session::note_waiting(bool waiting) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (status_.waiting_for_key == waiting) return;
+  }
+  change_status([waiting](SessionStatus& status) { status.waiting_for_key = waiting; });
+}
+
+void Session::hand_over_input() {
+  std::deque<LiveKey> keys;
+  std::optional<ShiftState> shift;
+  std::optional<Machine::MouseInput> mouse;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (keys_.empty() && !shift_ && !mouse_) return;
+    keys.swap(keys_);
+    shift = std::exchange(shift_, std::nullopt);
+    mouse = std::exchange(mouse_, std::nullopt);
+  }
+  if (shift) machine_.set_shift_flags(BiosShiftFlags(*shift));
+  if (mouse) machine_.set_mouse_input(*mouse);
+  // In order: a key's make code, then its word, and its break code when it is let go. A
+  // word is dropped when the BIOS buffer is full, as on the PC.
+  for (const LiveKey& key : keys) {
+    if (key.code != 0) machine_.set_key_held(static_cast<Byte>(key.code & 0x7Fu), (key.code & 0x80u) == 0);
+    if (key.press) feed_.press_live(machine_, *key.press);
+  }
+}
+
+// Sleeps until the wall clock reaches the retrace's machine time, or while paused. A
+// fast-forward doesn't wait, except while the program waits for a key: then the machine's
+// clock keeps real time, so that a wait lasts as long on the machine as for the user.
+void Session::keep_pace() {
+  WallClock* clock = settings_.wall_clock;
+  if (!clock) return;
+  if (settings_.real_time) {
+    const std::uint64_t retrace_ns = RetraceTimeNs(machine_.retraces());
+    for (;;) {
+      if (machine_.stop_requested()) machine_.end_program(kExitStopped);
+      const SessionStatus now_status = status();
+      const std::int64_t now = clock->now_ns();
+      if (now_status.paused) {
+        pacer_restart_ = true;
+        clock->sleep_until(now + kLongestSleepNs);
+        last_yield_ns_ = clock->now_ns();
+        continue;
+      }
+      if (now_status.fast_forward && !machine_.in_key_wait()) {
+        pacer_restart_ = true;
+        break;
+      }
+      if (pacer_restart_) {
+        pacer_.restart(retrace_ns, now);
+        pacer_restart_ = false;
+      }
+      const std::int64_t due = pacer_.due_wall_ns(retrace_ns, now);
+      if (due <= now) break;
+      clock->sleep_until(std::min(due, now + kLongestSleepNs));
+      last_yield_ns_ = clock->now_ns();
+    }
+  }
+  yield_if_due();
+  if (machine_.stop_requested()) machine_.end_program(kExitStopped);
+}
+
+// A machine that runs behind, or on virtual time, still lets a front end on its thread
+// draw and take input now and then.
+void Session::yield_if_due() {
+  if (settings_.longest_run_ns <= 0) return;
+  WallClock* clock = settings_.wall_clock;
+  const std::int64_t now = clock->now_ns();
+  if (now - last_yield_ns_ < settings_.longest_run_ns) return;
+  clock->sleep_until(now);
+  last_yield_ns_ = clock->now_ns();
+}
+
+}  // namespace platform
