@@ -164,8 +164,9 @@ TEST(KeyWaitJumpCost, AFarTimedKeyIsReachedInFewPolls) {
   } host;
   Machine machine;
   machine.attach_host(&host);
+  // Bounded, so that a wait that no longer jumps fails here instead of polling for years.
   int calls = 0;
-  while (!machine.key_waiting()) ++calls;
+  while (!machine.key_waiting() && calls < 1000) ++calls;
   EXPECT_LT(calls, 40);
   // The first poll at or after the key, on the grid of 10 us polls from 0.
   EXPECT_EQ(machine.now_ns(), kFar - 1234 + 10'000);

@@ -122,6 +122,11 @@ TEST(ScanOutText, CursorFollowsTheActivePageOnly) {
   const ScreenPicture p = Scan(pc, 8);
   ExpectOnlyCell(p, 0, 0, [](int x, int y) { return x < 8 && (y == 13 || y == 14) ? Byte{0x3F} : Byte{0}; },
                  "cursor of page 0");
+  // Page 1 shown: its cursor, at its place on that page, and nothing of page 0's.
+  Put(pc, 1, 5, 5, ' ', 0x0E);
+  VideoBios(0x0501);
+  ExpectOnlyCell(Scan(pc, 8), 5, 5, [](int x, int y) { return x < 8 && (y == 13 || y == 14) ? kYellow : Byte{0}; },
+                 "cursor of page 1");
 }
 
 TEST(ScanOutText, BlinkingCharactersHideDuringBit4AndBlinkOffGivesBrightBackgrounds) {
