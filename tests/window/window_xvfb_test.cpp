@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -482,6 +483,53 @@ TEST_F(WindowXvfbTest, AfterTheShowTheWindowShowsTheNoticeUntilAKey) {
   const std::optional<int> code = demo.wait_for(std::chrono::seconds(5));
   ASSERT_TRUE(code.has_value()) << "a key did not end the window";
   EXPECT_EQ(*code, 0);
+}
+
+// Keys held in the window reach the program as the PC's keyboard sends them: KeyHeld sees
+// a key held for a second as held for about that second, Shift as well, with the X
+// server's auto-repeat off (one press, one release) and on (presses repeated while held).
+TEST_F(WindowXvfbTest, AKeyHeldForASecondIsHeldForASecondAsKeyHeldSeesIt) {
+  for (const bool repeat : {false, true}) {
+    SCOPED_TRACE(repeat ? "auto-repeat on" : "auto-repeat off");
+    const std::string out = path(repeat ? "held-repeat.out" : "held.out");
+    Child probe({LUMARC_KEY_HELD_PROBE, "--close-at-end"}, EnvironmentWithDisplay(display_), out, path("held.err"));
+    ASSERT_TRUE(probe.started());
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!find_window() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(find_window(), 0u) << testing_support::ReadText(path("held.err"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const KeySym key : {KeySym{XK_a}, KeySym{XK_Shift_L}}) {
+      send_key(key, true);
+      const auto let_go = Clock::now() + std::chrono::seconds(1);
+      while (repeat && Clock::now() + std::chrono::milliseconds(40) < let_go) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        send_key(key, true);  // what the server's auto-repeat sends
+      }
+      std::this_thread::sleep_until(let_go);
+      send_key(key, false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    send_key(XK_Escape, true);
+    const std::optional<int> code = probe.wait_for(std::chrono::seconds(10));
+    ASSERT_TRUE(code.has_value()) << "Esc held did not end the probe";
+    EXPECT_EQ(*code, 0) << testing_support::ReadText(path("held.err"));
+    std::istringstream lines(testing_support::ReadText(out));
+    std::map<std::string, long> down;
+    std::map<std::string, long> held_retraces;
+    std::string name;
+    std::string what;
+    long retrace = 0;
+    while (lines >> name >> what >> retrace) {
+      if (what == "down") down[name] = retrace;
+      if (what == "up" && down.count(name)) held_retraces[name] += retrace - down[name];
+    }
+    for (const char* key : {"a", "shift"}) {
+      ASSERT_TRUE(held_retraces.count(key)) << key << " was never seen held and let go:\n"
+                                            << testing_support::ReadText(out);
+      // A second is 70 retraces; within 0.1 s, 7 of them.
+      EXPECT_NEAR(static_cast<double>(held_retraces[key]), 70.0, 7.0) << key << "\n" << testing_support::ReadText(out);
+    }
+  }
 }
 
 TEST_F(WindowXvfbTest, TheTitleSaysWhenTheProgramWaitsForAKey) {
