@@ -179,7 +179,16 @@ std::uint64_t Session::on_time(Machine& machine) {
   std::uint64_t next = feed_.on_time(machine);
   if (watcher_) next = std::min(next, watcher_->on_time(machine));
   if (machine.keys_buffered() > 0) note_waiting(false);
+  // The script's last event passed during a wait without answering it: nothing else can.
+  if (!settings_.keyboard && machine.in_key_wait() && machine.keys_buffered() == 0 && feed_.exhausted())
+    end_for_want_of_keys(machine);
   return next;
+}
+
+void Session::end_for_want_of_keys(Machine& machine) {
+  machine.end_program(kExitScriptEnded,
+                      "the program waits for a key, but the key script has no more "
+                      "(add keys with --keys, or use --keys auto)");
 }
 
 void Session::on_key_wait(Machine& machine) {
@@ -188,11 +197,7 @@ void Session::on_key_wait(Machine& machine) {
     settings_.first_wait_notice.clear();
   }
   if (watcher_) watcher_->on_key_wait(machine);
-  if (!feed_.on_key_wait(machine) && !settings_.keyboard && feed_.exhausted()) {
-    machine.end_program(kExitScriptEnded,
-                        "the program waits for a key, but the key script has no more "
-                        "(add keys with --keys, or use --keys auto)");
-  }
+  if (!feed_.on_key_wait(machine) && !settings_.keyboard && feed_.exhausted()) end_for_want_of_keys(machine);
   note_waiting(machine.keys_buffered() == 0);
 }
 

@@ -144,6 +144,7 @@ class Session final : private Host {
   bool wants_retraces() const override;
   void on_graphics_close(Machine& machine) override;
 
+  [[noreturn]] void end_for_want_of_keys(Machine& machine);
   void hand_over_input();
   void keep_pace();
   void yield_if_due();
