@@ -162,6 +162,9 @@ class StandInDisplay final : public platform::WindowDisplay {
   int wakes_ = 0;
 };
 
+// The session of the run in a window, for what a signal handler does to it.
+std::atomic<platform::Session*> running_session{nullptr};
+
 // Runs `program` in a window whose thread is `user`.
 struct WindowRun {
   SessionOutcome outcome;
@@ -178,7 +181,9 @@ WindowRun RunInWindow(void (*program)(), const StandInDisplay::User& user, platf
   platform::Session session(settings, std::unique_ptr<platform::ConsoleSink>(console));
   for (platform::FrameOutput* output : outputs) session.frames().add_output(*output);
   WindowRun run;
+  running_session = &session;
   run.outcome = front.run(session, program);
+  running_session = nullptr;
   run.console = console->text();
   return run;
 }
@@ -269,7 +274,7 @@ TEST(WindowFront, ClosingTheWindowAndStopSignalsEndTheProgramRunningOrPaused) {
         if (paused) controls.key_event(usage::kPause, kAlt, true, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         if (signal)
-          platform::CurrentMachine().request_stop();  // what the signal handler does
+          running_session.load()->machine().request_stop();  // what the signal handler does
         else
           controls.stop();
         ASSERT_TRUE(display.wait_until([&] { return controls.status().ended; })) << "the stop did not reach the program";
