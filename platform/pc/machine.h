@@ -82,8 +82,7 @@ struct MachineConfig {
   Adapter adapter = Adapter::Vga;
   bool graphics_driver_present = true; // the graphics system finds its driver file
   Byte model_byte = 0xFC;              // F000:FFFE; FCh is the AT class, 286 and 386 machines
-  bool mouse_driver = false;           // an interrupt 33h driver is installed
-  Word mouse_buttons = 2;
+  bool mouse_driver = false;           // an interrupt 33h driver (for a three-button mouse) is installed
   PaceProfile pace = kSpeedMax;
   std::uint64_t time_of_day_ns = 0;    // the clock's reading at start, seeds the random generator
   std::string command_line;            // as the PC passes it: the words joined by blanks
@@ -258,15 +257,18 @@ class Machine {
   void set_console_broken(std::string reason) { console_error_ = std::move(reason); }
 
   // --- mouse driver (interrupt 33h, mouse_driver.cpp)
-  // The pointer shows while the driver's cursor level is 0; each hide lowers it, down to
-  // kMouseLowestLevel, the driver's 16-bit bound.
-  static constexpr int kMouseLowestLevel = -32768;
-  bool mouse_pointer_shown() const { return config_.mouse_driver && mouse_cursor_level_ >= 0; }
-  int mouse_cursor_level() const { return mouse_cursor_level_; }
+  // The pointer shows while the driver's 16-bit hide count is 0: a hide raises it (and
+  // wraps), a show lowers it down to 0. In mode 13h the driver draws the pointer into video
+  // memory; in the other modes the host shows its own pointer in its place.
+  bool mouse_pointer_shown() const { return config_.mouse_driver && mouse_.hide_count == 0; }
+  Word mouse_hide_count() const { return mouse_.hide_count; }
+  bool host_pointer_wanted() const { return mouse_pointer_shown() && video_mode_ != kMode13h; }
 
   // --- input that the hosts feed: the pointer and the keyboard's live state
   // The host's pointer over the displayed picture, in that picture's pixels (x across
   // `picture_width`, y down `picture_height`), and its buttons (bit 0 left, 1 right, 2 middle).
+  // The driver follows it as it is handed over, as a driver's interrupt handler follows the
+  // mouse (see mouse_driver.cpp): call it on the program's thread, as the hooks are.
   struct MouseInput {
     int x = 0;
     int y = 0;
@@ -275,7 +277,7 @@ class Machine {
     Word buttons = 0;
     friend bool operator==(const MouseInput&, const MouseInput&) = default;
   };
-  void set_mouse_input(const MouseInput& input) { mouse_input_ = input; }
+  void set_mouse_input(const MouseInput& input);
   const MouseInput& mouse_input() const { return mouse_input_; }
   // Keys held down now, by scan code, and the BIOS shift flags (the byte at 0040:0017:
   // bit 0 right shift, 1 left shift, 2 ctrl, 3 alt, 4 scroll lock, 5 num lock, 6 caps lock).
@@ -349,7 +351,12 @@ class Machine {
   void dac_bios(Registers& regs);
   void keyboard_bios(Registers& regs);
   void mouse_driver(Registers& regs);
-  void update_mouse_position();
+  void follow_mouse(const MouseInput* from, const MouseInput& to);
+  void reset_mouse_for_mode();
+  Word reported_mouse_x(int x) const;
+  void place_pointer();
+  void draw_pointer(int left, int top);
+  void restore_under_pointer();
   void reset_poll_streak() { poll_streak_ = 0; }
   bool poll_keyboard();
   KeyStroke take_key();
@@ -410,20 +417,38 @@ class Machine {
   std::unique_ptr<ConsoleSink> console_;
   std::string console_error_;
 
-  int mouse_cursor_level_ = -1;  // the pointer is hidden after a reset
-  // The driver's pointer in its virtual screen of 640x200, and its limits.
-  // Held as the driver's signed 16-bit numbers. The virtual screen is 640 wide, and as
-  // high as the mode at the last reset has lines (200, or 350 and 480 in modes 10h, 12h).
+  // The driver's pointer in its virtual screen, and its limits, held as the driver's
+  // signed 16-bit numbers. The virtual screen is 640 wide, and as high as the mode of the
+  // last reset or mode set has lines (200, or 350 and 480 in modes 10h and 12h).
+  struct MouseButtonEvents {
+    Word count = 0;  // presses (or releases) since the program last asked
+    int x = 0;       // where the pointer was at the last one
+    int y = 0;
+  };
   struct MouseState {
     int height = 200;
     int x = 320;
     int y = 100;
     int min_x = 0, max_x = 639;
     int min_y = 0, max_y = 199;
+    Word hide_count = 1;  // hidden after a reset
+    std::array<MouseButtonEvents, 3> presses{};
+    std::array<MouseButtonEvents, 3> releases{};
+    Word mickeys_x = 0;  // motion since AX=000Bh last read it, signed 16-bit
+    Word mickeys_y = 0;
   };
   MouseState mouse_;
-  MouseInput mouse_seen_;  // the host's input when the driver last followed it
   MouseInput mouse_input_;
+  bool mouse_input_given_ = false;  // the host has reported its pointer at least once
+  // The pointer as the driver drew it into video memory in mode 13h: its hot spot's pixel,
+  // and the bytes it covers (16x16, row by row) to put back when it hides or moves.
+  struct DrawnPointer {
+    bool drawn = false;
+    int left = 0;
+    int top = 0;
+    std::array<Byte, 256> under{};
+  };
+  DrawnPointer pointer_;
   std::array<bool, 128> keys_held_{};
   Byte shift_flags_ = 0;
 

@@ -74,6 +74,7 @@ void Machine::video_bios(Registers& regs) {
   switch (regs.ah()) {
     case 0x00:
       set_video_mode(regs.al());
+      reset_mouse_for_mode();  // the mouse driver watches the mode sets
       advance_ns(pace.bios_set_mode_ns);
       return;
     case 0x01:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture_files.h"
+#include "mouse_arrow.h"
 #include "paint/paint.h"
 #include "plasma/plasma.h"
 #include "platform/front/headless/headless_front.h"
@@ -194,6 +195,10 @@ TEST(PaintExample, StrokesInTheChosenColoursAndThePickerMarksTheChoice) {
   for (int y = 50; y <= 90; ++y) painted[static_cast<std::size_t>(y * 320 + 100)] = 15;
   strip(painted, 12);
   for (int i = 0; i <= 40; ++i) painted[static_cast<std::size_t>((20 + i) * 320 + 20 + i)] = paint::SwatchColour(12);
+  // The driver's arrow is in the picture: at the centre, where the reset put it, before
+  // the first stroke, and where the last one left it at the end.
+  testing_support::DrawArrow(empty.data(), 160, 100);
+  testing_support::DrawArrow(painted.data(), 60, 60);
 
   const Frame* before = nullptr;
   for (const Frame& frame : run.frames)

@@ -115,7 +115,7 @@ TEST(ExtensionInput, MouseInScreenPixels) {
   platform::MachineConfig config;
   config.mouse_driver = true;
   TestMachine pc(config);
-  EXPECT_EQ(lumarc::MouseReset(), 2);
+  EXPECT_EQ(lumarc::MouseReset(), 3);
   platform::Machine::MouseInput input;
   input.x = 123;
   input.y = 45;

@@ -167,15 +167,26 @@ TEST(MouseDriver, ResetReportsTheButtonsAndCentresThePointer) {
   PointAt(pc, 10, 10);
   Registers reset = Interrupt(0x33, 0x0000);
   EXPECT_EQ(reset.ax, 0xFFFF);
-  EXPECT_EQ(reset.bx, 2);
+  EXPECT_EQ(reset.bx, 3);  // three buttons, under every host
   EXPECT_FALSE(pc->mouse_pointer_shown());
+  EXPECT_EQ(pc->mouse_hide_count(), 1);
   EXPECT_EQ(ReadPointer(), (Pointer{0, 320, 100}));  // the host's pointer has not moved since
 
   TestMachine none;
   EXPECT_EQ(Interrupt(0x33, 0x0000).ax, 0x0000);  // no driver: the registers come back as they went
 }
 
-TEST(MouseDriver, TheVirtualScreenIsAsHighAsTheModeOfTheReset) {
+TEST(MouseDriver, TheFirstHostInputIsFollowedWhereverItIs) {
+  // The host's first report may be the point that the driver's bookkeeping starts from.
+  for (int x : {0, 1}) {
+    TestMachine pc(WithMouse());
+    Interrupt(0x33, 0x0000);
+    PointAt(pc, x, 0, 1);
+    EXPECT_EQ(ReadPointer(), (Pointer{1, static_cast<Word>(2 * x), 0})) << x;
+  }
+}
+
+TEST(MouseDriver, TheVirtualScreenIsAsHighAsTheModeOfTheResetOrModeSet) {
   struct Case {
     Word mode;
     Word centre_y, bottom_y;
@@ -195,7 +206,11 @@ TEST(MouseDriver, TheVirtualScreenIsAsHighAsTheModeOfTheReset) {
     input.picture_width = 640;
     input.picture_height = c.bottom_y + 1;
     pc->set_mouse_input(input);
-    EXPECT_EQ(ReadPointer(), (Pointer{0, 639, c.bottom_y})) << c.mode;
+    EXPECT_EQ(ReadPointer(), (Pointer{0, static_cast<Word>(c.mode == 0x13 ? 638 : 639), c.bottom_y})) << c.mode;
+    // The text mode's 200 lines after a mode set.
+    Interrupt(0x10, 0x0003);
+    PointAt(pc, 0, 199);
+    EXPECT_EQ(ReadPointer(), (Pointer{0, 0, 199})) << c.mode;
   }
 }
 
@@ -242,11 +257,11 @@ TEST(MouseDriver, SetPositionHoldsUntilTheHostMovesAndRangesPullThePointerIn) {
   EXPECT_EQ(ReadPointer(), (Pointer{1, 319, 160}));
   PointAt(pc, 60, 165, 3);
   EXPECT_EQ(ReadPointer(), (Pointer{3, 120, 165}));
-  PointAt(pc, 60, 165, 7);  // the middle button of a two-button mouse is not there
-  EXPECT_EQ(ReadPointer().buttons, 3);
+  PointAt(pc, 60, 165, 15);  // the middle button is the third; there is no fourth
+  EXPECT_EQ(ReadPointer().buttons, 7);
 }
 
-TEST(MouseDriver, ShowUndoesOneHideAndTheHideCountStopsAtItsBound) {
+TEST(MouseDriver, ShowUndoesOneHideAndTheHideCountWrapsAt16Bits) {
   TestMachine pc(WithMouse());
   Interrupt(0x33, 0x0000);
   Interrupt(0x33, 0x0001);
@@ -257,11 +272,109 @@ TEST(MouseDriver, ShowUndoesOneHideAndTheHideCountStopsAtItsBound) {
   Interrupt(0x33, 0x0001);
   EXPECT_TRUE(pc->mouse_pointer_shown());
 
-  for (int i = 0; i < 40000; ++i) Interrupt(0x33, 0x0002);
-  EXPECT_EQ(pc->mouse_cursor_level(), Machine::kMouseLowestLevel);
+  // From the reset's 1, 65536 hides come round to 1 again, and one show draws it.
+  Interrupt(0x33, 0x0000);
+  for (int i = 0; i < 65536; ++i) Interrupt(0x33, 0x0002);
+  EXPECT_EQ(pc->mouse_hide_count(), 1);
   Interrupt(0x33, 0x0001);
-  EXPECT_EQ(pc->mouse_cursor_level(), Machine::kMouseLowestLevel + 1);
-  EXPECT_FALSE(pc->mouse_pointer_shown());
+  EXPECT_TRUE(pc->mouse_pointer_shown());
+  // From a shown pointer, the 65536th hide shows it again.
+  for (int i = 0; i < 65535; ++i) Interrupt(0x33, 0x0002);
+  EXPECT_EQ(pc->mouse_hide_count(), 0xFFFF);
+  Interrupt(0x33, 0x0002);
+  EXPECT_TRUE(pc->mouse_pointer_shown());
+}
+
+// One step of a run of the driver: a call with its registers, or the host's report, or a
+// mode set; then the registers that must come back (kAny: not looked at).
+constexpr int kAny = -1;
+constexpr Word kHostReports = 0xFF00;  // not a driver function: the host's pointer at (CX, DX), buttons BX
+constexpr Word kModeSet = 0xFF01;      // interrupt 10h with AX = BX
+struct MouseWant {
+  int ax = kAny, bx = kAny, cx = kAny, dx = kAny;
+  int hide_count = kAny;
+};
+struct MouseStep {
+  Word ax;
+  Word bx = 0, cx = 0, dx = 0;
+  MouseWant want = {};
+};
+
+TEST(MouseDriver, ServicesAsTheReferenceDriverGivesThem) {
+  struct Case {
+    const char* name;
+    std::vector<MouseStep> steps;  // in mode 13h, after a reset
+  };
+  const Case cases[] = {
+      {"the reset",
+       {{0x0004, 0, 100, 20}, {0x0007, 0, 10, 20}, {0x0001, 0, 0, 0, {.hide_count = 0}},
+        {0x0000, 0, 0, 0, {.ax = 0xFFFF, .bx = 3, .hide_count = 1}},
+        {0x0003, 0, 0, 0, {.bx = 0, .cx = 320, .dx = 100}},
+        {0x0004, 0, 900, 300}, {0x0003, 0, 0, 0, {.cx = 638, .dx = 199}}}},
+      {"mode 13h gives x with bit 0 clear and keeps the odd value",
+       {{0x0004, 0, 321, 7}, {0x0003, 0, 0, 0, {.cx = 320, .dx = 7}},
+        {0x0004, 0, 639, 0}, {0x0003, 0, 0, 0, {.cx = 638}},
+        {kModeSet, 0x0003}, {0x0003, 0, 0, 0, {.cx = 639}},
+        {0x0004, 0, 321, 0}, {0x0003, 0, 0, 0, {.cx = 321}}}},
+      {"set position clamps to the ranges",
+       {{0x0004, 0, 900, 300}, {0x0003, 0, 0, 0, {.cx = 638, .dx = 199}},
+        {0x0004, 0, 0xFFF6, 0xFFFB}, {0x0003, 0, 0, 0, {.cx = 0, .dx = 0}}}},
+      {"ranges in either order pull the pointer in at once",
+       {{0x0004, 0, 50, 190}, {0x0007, 0, 500, 100}, {0x0003, 0, 0, 0, {.cx = 100}},
+        {0x0008, 0, 60, 20}, {0x0003, 0, 0, 0, {.dx = 60}},
+        {0x0004, 0, 600, 0}, {0x0003, 0, 0, 0, {.cx = 500, .dx = 20}}}},
+      {"a mode set hides the pointer, resets the ranges and keeps the position",
+       {{0x0001, 0, 0, 0, {.hide_count = 0}}, {0x0007, 0, 100, 300}, {0x0008, 0, 50, 60},
+        {0x0004, 0, 200, 55}, {kModeSet, 0x0013, 0, 0, {.hide_count = 1}},
+        {0x0003, 0, 0, 0, {.cx = 200, .dx = 55}},
+        {0x0004, 0, 639, 199}, {0x0003, 0, 0, 0, {.cx = 638, .dx = 199}},
+        {0x0001, 0, 0, 0, {.hide_count = 0}}, {kModeSet, 0x0003, 0, 0, {.hide_count = 1}}}},
+      {"presses and releases of each button since the last ask, and where",
+       {{kHostReports, 1, 10, 20}, {kHostReports, 0, 30, 40}, {kHostReports, 1, 50, 60},
+        {kHostReports, 3, 70, 80},
+        {0x0005, 0, 0, 0, {.ax = 3, .bx = 2, .cx = 100, .dx = 60}},
+        {0x0005, 0, 0, 0, {.ax = 3, .bx = 0, .cx = 100, .dx = 60}},
+        {0x0006, 0, 0, 0, {.ax = 3, .bx = 1, .cx = 60, .dx = 40}},
+        {0x0005, 1, 0, 0, {.bx = 1, .cx = 140, .dx = 80}},
+        {0x0006, 1, 0, 0, {.bx = 0, .cx = 0, .dx = 0}},
+        {kHostReports, 4, 70, 80}, {0x0005, 2, 0, 0, {.ax = 4, .bx = 1, .cx = 140}},
+        {0x0006, 1, 0, 0, {.ax = 4, .bx = 1, .cx = 140, .dx = 80}},
+        {0x0005, 3, 0, 0, {.ax = 4, .bx = 0}}}},
+      {"motion in mickeys since the last ask, 8 per 8 pixels across and 16 down",
+       {{kHostReports, 0, 100, 100}, {0x000B, 0, 0, 0, {.cx = 0, .dx = 0}},
+        {kHostReports, 0, 110, 95}, {kHostReports, 0, 111, 94},
+        {0x000B, 0, 0, 0, {.cx = 22, .dx = 0xFFF4}}, {0x000B, 0, 0, 0, {.cx = 0, .dx = 0}},
+        {0x0004, 0, 0, 0}, {0x000B, 0, 0, 0, {.cx = 0, .dx = 0}},
+        {0x0007, 0, 0, 10}, {kHostReports, 0, 300, 100}, {0x000B, 0, 0, 0, {.cx = 378, .dx = 12}},
+        {0x0003, 0, 0, 0, {.cx = 10, .dx = 100}}}},
+  };
+  for (const Case& c : cases) {
+    TestMachine pc(WithMouse());
+    Interrupt(0x10, 0x0013);
+    Interrupt(0x33, 0x0000);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const MouseStep& step = c.steps[i];
+      Registers out;
+      if (step.ax == kHostReports) {
+        PointAt(pc, step.cx, step.dx, step.bx);
+      } else if (step.ax == kModeSet) {
+        out = Interrupt(0x10, step.bx);
+      } else {
+        out = Interrupt(0x33, step.ax, step.bx, step.cx, step.dx);
+      }
+      const std::string where = std::string(c.name) + ", step " + std::to_string(i);
+      auto expect = [&](int want, Word got, const char* what) {
+        if (want != kAny) {
+          EXPECT_EQ(got, want) << where << ", " << what;
+        }
+      };
+      expect(step.want.ax, out.ax, "AX");
+      expect(step.want.bx, out.bx, "BX");
+      expect(step.want.cx, out.cx, "CX");
+      expect(step.want.dx, out.dx, "DX");
+      expect(step.want.hide_count, pc->mouse_hide_count(), "the hide count");
+    }
+  }
 }
 
 }  // namespace

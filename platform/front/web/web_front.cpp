@@ -39,8 +39,6 @@ namespace platform {
 
 namespace {
 
-// The mouse that the page offers the program's mouse driver: a desktop mouse's three.
-constexpr Word kPageMouseButtons = 3;
 // The longest that the machine runs without letting the page draw and take input.
 constexpr double kLongestRunMs = 16;
 // How often a paused run looks whether it may go on.
@@ -96,7 +94,6 @@ class WebRun final : public Host, public FrameOutput {
   static MachineConfig Config(const HostOptions& options) {
     MachineConfig config = MachineConfigOf(options);
     config.mouse_driver = true;
-    config.mouse_buttons = kPageMouseButtons;
     return config;
   }
 
@@ -180,8 +177,8 @@ int WebRun::run(void (*program)()) {
 void WebRun::on_retrace(Machine& m) {
   const std::uint64_t retrace_ns = RetraceTimeNs(m.retraces());
   sink_.on_retrace(m);
-  if (m.mouse_pointer_shown() != pointer_shown_) {
-    pointer_shown_ = m.mouse_pointer_shown();
+  if (m.host_pointer_wanted() != pointer_shown_) {
+    pointer_shown_ = m.host_pointer_wanted();
     web_pointer_shown(pointer_shown_ ? 1 : 0);
   }
   // Through the script, as the user's key answers the wait instead of the auto key.

@@ -92,7 +92,7 @@ void WindowHandover::note_end(int exit_status, const Machine& machine) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ScanOut(machine, machine.retraces(), frame_.picture);
-    frame_.pointer_shown = machine.mouse_pointer_shown();
+    frame_.pointer_shown = machine.host_pointer_wanted();
     frame_new_ = true;
     status_.ended = true;
     status_.exit_status = exit_status;
@@ -201,7 +201,7 @@ void WindowHandover::on_retrace(Machine& machine) {
   bool tell = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    const bool pointer = machine.mouse_pointer_shown();
+    const bool pointer = machine.host_pointer_wanted();
     if (pointer != frame_.pointer_shown) {
       frame_.pointer_shown = pointer;
       tell = !std::exchange(frame_new_, true);

@@ -90,7 +90,6 @@ std::unique_ptr<WindowHost> WindowHost::Open(WindowSettings settings, std::strin
 
 void WindowHost::Configure(MachineConfig& config) {
   config.mouse_driver = true;
-  config.mouse_buttons = kWindowMouseButtons;
 }
 
 void WindowHost::run(Machine& machine, void (*program)(), RetraceSink& sink) {

@@ -23,10 +23,6 @@ struct WindowSettings {
   KeyScript keys;  // scripted keys, as in a headless run but on real time
 };
 
-// The mouse that a window offers the program's mouse driver. The window library doesn't
-// tell how many buttons a mouse has; three is what a desktop mouse has today.
-inline constexpr Word kWindowMouseButtons = 3;
-
 class WindowHost {
  public:
   // Opens the window when a display is available (DISPLAY or WAYLAND_DISPLAY is set, the
