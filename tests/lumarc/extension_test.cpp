@@ -135,6 +135,37 @@ TEST(ExtensionInput, MouseInScreenPixels) {
   EXPECT_EQ(lumarc::MouseReset(), 0);
 }
 
+TEST(ExtensionInput, MousePressesCountsClicksBetweenTwoLooks) {
+  platform::MachineConfig config;
+  config.mouse_driver = true;
+  TestMachine pc(config);
+  lumarc::MouseReset();
+  // Two clicks of the left button between two calls, the second at (200, 150); the right
+  // button goes down once.
+  for (int click : {0, 1}) {
+    platform::Machine::MouseInput input;
+    input.x = 100 * (click + 1);
+    input.y = 75 * (click + 1);
+    input.buttons = 1;
+    pc->set_mouse_input(input);
+    input.buttons = 0;
+    pc->set_mouse_input(input);
+  }
+  platform::Machine::MouseInput right;
+  right.x = 10;
+  right.y = 20;
+  right.buttons = 2;
+  pc->set_mouse_input(right);
+  Word x = 0, y = 0;
+  EXPECT_EQ(lumarc::MousePresses(0, x, y), 2);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 150);
+  EXPECT_EQ(lumarc::MousePresses(0, x, y), 0) << "counted since the last call";
+  EXPECT_EQ(lumarc::MousePresses(1, x, y), 1);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+}
+
 // --- buffers, on both pixel paths
 
 class ExtensionBlit : public LumarcTest, public ::testing::WithParamInterface<bool> {
