@@ -23,6 +23,9 @@ namespace platform {
 
 class Machine;
 
+// Where segment:offset lies in the address space: segment * 16 + offset, up to 10FFEFh.
+constexpr std::uint32_t LinearAddress(Word segment, Word offset) { return std::uint32_t{segment} * 16u + offset; }
+
 inline constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 inline constexpr std::size_t kVideoWindowBytes = 65536;
 inline constexpr std::size_t kScreenBytes = 64000;
@@ -132,6 +135,9 @@ class Machine {
   // rest of the address space reads FFh. Writes reach the data area and the two windows.
   Byte peek(Word segment, Word offset) const;
   void poke(Word segment, Word offset, Byte value);
+  // The same by linear address, for what runs on past the end of a segment (a BIOS table).
+  Byte peek_linear(std::uint32_t address) const;
+  void poke_linear(std::uint32_t address, Byte value);
 
   // --- video BIOS (interrupt 10h) and the adapter's state
   Byte video_mode() const { return video_mode_; }
@@ -361,10 +367,11 @@ class Machine {
   bool poll_keyboard();
   KeyStroke take_key();
   Byte read_port(Word port);
-  void write_dac_data(Byte value);
-  // Sets the DAC's index as 3C7h (read_mode) or 3C8h does: the component count starts again.
-  void set_dac_index(Byte address, bool read_mode) { dac_ = DacPorts{address, 0, read_mode, {}, dac_.mask}; }
-  Byte read_dac_data();
+  // The DAC's port interface (ports.cpp), which the BIOS's palette services drive too.
+  void set_dac_write_index(Byte index);  // OUT 3C8h
+  void set_dac_read_index(Byte index);   // OUT 3C7h
+  void write_dac_data(Byte value);       // OUT 3C9h
+  Byte read_dac_data();                  // IN 3C9h
 
   MachineConfig config_;
   Host* host_ = nullptr;
@@ -373,16 +380,18 @@ class Machine {
   std::array<Byte, kDataAreaBytes> data_area_{};
   std::uint64_t screen_changes_ = 0;
   Palette palette_{};
-  // The DAC's port interface: one address for both directions, the component (0 red,
-  // 1 green, 2 blue) the next data access takes, and the colour being written.
+  // The DAC's port interface: an index for writing and one for reading, the component
+  // (0 red, 1 green, 2 blue) that the next data access takes, and the colour being written.
   struct DacPorts {
-    Byte address = 0;
+    Byte write_index = 0;
+    Byte read_index = 0;
     Byte component = 0;
     bool read_mode = false;  // 3C7h was written last: the state register reads 3
     std::array<Byte, 3> written{};
     Byte mask = 0xFF;
   };
   DacPorts dac_;
+  Byte misc_output_ = 0x67;  // the miscellaneous output register, as the mode set programs it
   Byte video_mode_ = kModeText;
   std::array<Byte, kTextMemoryBytes> text_memory_{};
   CharacterGenerator character_generator_{};

@@ -1,6 +1,7 @@
 // The I/O ports of the emulated PC that programs of the period drive directly: the VGA's
-// DAC (3C6h-3C9h), its input status register (3DAh) and the keyboard controller's data
-// port (60h). Any other port is an empty bus: reads give FFh, writes vanish.
+// DAC (3C6h-3C9h), its feature control and miscellaneous output read-backs (3CAh, 3CCh),
+// its input status register (3DAh) and the keyboard controller's data port (60h). Any
+// other port is an empty bus: reads give FFh, writes vanish.
 #include "platform/pc/machine.h"
 
 namespace platform {
@@ -12,6 +13,8 @@ constexpr Word kDacMask = 0x3C6;
 constexpr Word kDacReadIndex = 0x3C7;  // write: the read index; read: the DAC state
 constexpr Word kDacWriteIndex = 0x3C8;
 constexpr Word kDacData = 0x3C9;
+constexpr Word kFeatureControlRead = 0x3CA;
+constexpr Word kMiscOutputRead = 0x3CC;
 constexpr Word kInputStatus = 0x3DA;
 
 // The frame as the CRT controller of mode 13h times it: 449 lines from one retrace to the
@@ -43,11 +46,26 @@ Byte Machine::input_status() const {
   return into_line * 5 >= frame_ns * 4 ? kStatusBlanking : Byte{0};
 }
 
+// The two indexes are apart, but a new one of either kind starts again at red.
+void Machine::set_dac_write_index(Byte index) {
+  dac_.write_index = index;
+  dac_.component = 0;
+  dac_.read_mode = false;
+}
+
+void Machine::set_dac_read_index(Byte index) {
+  dac_.read_index = index;
+  // deliberate: as on the reference PC, a read index also points the write index past it.
+  dac_.write_index = static_cast<Byte>(index + 1u);
+  dac_.component = 0;
+  dac_.read_mode = true;
+}
+
 Byte Machine::read_dac_data() {
-  Byte value = Component(palette_[dac_.address], dac_.component);
+  Byte value = Component(palette_[dac_.read_index], dac_.component);
   if (++dac_.component == 3) {
     dac_.component = 0;
-    ++dac_.address;  // wraps from 255 to 0
+    ++dac_.read_index;  // wraps from 255 to 0
   }
   return value;
 }
@@ -57,9 +75,9 @@ void Machine::write_dac_data(Byte value) {
   dac_.written[dac_.component] = value & 0x3Fu;
   if (++dac_.component < 3) return;
   dac_.component = 0;
-  palette_[dac_.address] = Rgb6{dac_.written[0], dac_.written[1], dac_.written[2]};
+  palette_[dac_.write_index] = Rgb6{dac_.written[0], dac_.written[1], dac_.written[2]};
   ++screen_changes_;
-  ++dac_.address;
+  ++dac_.write_index;
 }
 
 Byte Machine::in_port(Word port) {
@@ -80,9 +98,13 @@ Byte Machine::read_port(Word port) {
     case kDacReadIndex:
       return dac_.read_mode ? Byte{0x03} : Byte{0x00};
     case kDacWriteIndex:
-      return dac_.address;
+      return dac_.write_index;
     case kDacData:
       return read_dac_data();
+    case kFeatureControlRead:
+      return 0x00;
+    case kMiscOutputRead:
+      return misc_output_;
     case kInputStatus:
       return input_status();
     default:
@@ -99,10 +121,10 @@ void Machine::out_port(Word port, Byte value) {
       dac_.mask = value;  // kept and read back; the scan-out shows every entry unmasked
       break;
     case kDacReadIndex:
-      set_dac_index(value, true);
+      set_dac_read_index(value);
       break;
     case kDacWriteIndex:
-      set_dac_index(value, false);
+      set_dac_write_index(value);
       break;
     case kDacData:
       write_dac_data(value);

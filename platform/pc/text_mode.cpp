@@ -70,8 +70,9 @@ void Machine::enter_text_mode(bool clear) {
     std::copy(kFont8x16[code].begin(), kFont8x16[code].end(), character_generator_.begin() + code * kCharacterSlotBytes);
   attribute_registers_ = kTextAttributes;
   crtc_registers_ = kTextCrtc;
-  // Only entries 0-63 are loaded; the rest keep what they held.
+  // Only entries 0-63 are loaded, through the DAC's write index; the rest keep what they held.
   for (unsigned i = 0; i < 64; ++i) palette_[i] = TextDacEntry(i);
+  set_dac_write_index(64);
 
   set_bda_word(kBdaPageBytes, kTextPageBytes);
   set_bda_word(kBdaCursorShape, 0x0607);

@@ -33,40 +33,82 @@ TEST(DacBios, SetAndReadOneEntry) {
   EXPECT_EQ(pc->palette()[1], (Rgb6{63, 63, 63}));
 }
 
+// The program's data area by linear address (20000h-2FFFFh).
+void PokeLinear(std::uint32_t at, Byte value) { platform::PokeByte(kData, static_cast<Word>(at - 0x20000), value); }
+Byte PeekLinear(std::uint32_t at) { return platform::PeekByte(kData, static_cast<Word>(at - 0x20000)); }
+
 TEST(DacBios, BlocksGoThroughTheTableAtEsDx) {
   struct Case {
-    Word first, count, offset;
+    Word first, count, segment, offset;
   };
-  // Within the table, running over entry 255 to entry 0, and a table that crosses the end
-  // of its segment (its offset wraps as the processor's does).
-  const Case cases[] = {{16, 3, 0x0100}, {254, 4, 0x0000}, {0, 256, 0x2000}, {100, 2, 0xFFFE}};
+  // Within the table, running over entry 255 to entry 0, and a table that runs past the end
+  // of its segment: on into the next 64 KiB, not back to ES:0000.
+  const Case cases[] = {{16, 3, kData, 0x0100}, {254, 4, kData, 0x0000}, {0, 256, kData, 0x2000},
+                        {100, 2, 0x1800, 0xFFFE}};
   for (const Case& c : cases) {
     TestMachine pc;
-    for (Word i = 0; i < 3 * c.count; ++i)
-      platform::PokeByte(kData, static_cast<Word>(c.offset + i), static_cast<Byte>((i * 7 + 1) | 0xC0));
-    Interrupt(0x10, 0x1012, c.first, c.count, c.offset, kData);
+    const std::uint32_t table = platform::LinearAddress(c.segment, c.offset);
+    for (Word i = 0; i < 3 * c.count; ++i) PokeLinear(table + i, static_cast<Byte>((i * 7 + 1) | 0xC0));
+    Interrupt(0x10, 0x1012, c.first, c.count, c.offset, c.segment);
     for (Word i = 0; i < c.count; ++i) {
       const Rgb6 want{static_cast<Byte>((i * 21 + 1) & 0x3F), static_cast<Byte>((i * 21 + 8) & 0x3F),
                       static_cast<Byte>((i * 21 + 15) & 0x3F)};
       EXPECT_EQ(pc->palette()[static_cast<Byte>(c.first + i)], want) << c.first << "+" << i;
     }
-    // Read back into another table: the same 6-bit values.
-    Interrupt(0x10, 0x1017, c.first, c.count, 0x8000, kData);
+    // Read back into another table 16 KiB on: the same 6-bit values.
+    const Word copy_segment = static_cast<Word>(c.segment + 0x400);
+    Interrupt(0x10, 0x1017, c.first, c.count, c.offset, copy_segment);
     for (Word i = 0; i < 3 * c.count; ++i)
-      EXPECT_EQ(platform::PeekByte(kData, static_cast<Word>(0x8000 + i)), ((i * 7 + 1) & 0x3F)) << i;
+      EXPECT_EQ(PeekLinear(platform::LinearAddress(copy_segment, c.offset) + i), ((i * 7 + 1) & 0x3F)) << i;
   }
 }
 
-TEST(DacBios, AnEmptyBlockChangesNothingAndTheIndexIsLeftAfterTheBlock) {
+TEST(DacBios, TheServicesLeaveTheDacsIndexesAsItsPortsWould) {
+  struct Case {
+    const char* name;
+    Word ax, bx, cx;
+    Byte write_index;  // IN 3C8h after the call
+    Byte state;        // IN 3C7h
+    Byte changed;      // how many entries changed, from BL on
+  };
+  const Case cases[] = {
+      {"1010h: BH ignored", 0x1010, 0x1234, 0x0101, 0x35, 0, 1},
+      {"1010h wraps", 0x1010, 0x00FF, 0x0101, 0x00, 0, 1},
+      {"1012h: first + count", 0x1012, 30, 2, 32, 0, 2},
+      {"1012h wraps past 255", 0x1012, 250, 10, 4, 0, 10},
+      {"1012h with CX=0 sets the index alone", 0x1012, 77, 0, 77, 0, 0},
+      {"1015h: BL+1, BH ignored", 0x1015, 0xFF07, 0, 8, 3, 0},
+      {"1017h: BX+1 whatever CX", 0x1017, 5, 20, 6, 3, 0},
+      {"1017h with CX=0", 0x1017, 200, 0, 201, 3, 0},
+      {"1017h wraps", 0x1017, 255, 3, 0, 3, 0},
+  };
+  for (const Case& c : cases) {
+    TestMachine pc;
+    for (std::uint32_t i = 0; i < 0x400; ++i) PokeLinear(0x20000 + i, 0xC5);  // no 6-bit value
+    const platform::Palette start = pc->palette();
+    platform::OutPort(0x3C7, 0x99);  // the other state, and indexes elsewhere
+    const Registers out = Interrupt(0x10, c.ax, c.bx, c.cx, 0x0000, kData);
+    EXPECT_EQ(platform::InPort(0x3C8), c.write_index) << c.name;
+    EXPECT_EQ(platform::InPort(0x3C7), c.state) << c.name;
+    for (unsigned i = 0; i < 256; ++i) {
+      const bool changed = static_cast<Byte>(i - c.bx) < c.changed;
+      EXPECT_EQ(pc->palette()[i] != start[i], changed) << c.name << ", entry " << i;
+    }
+    const std::uint32_t table_bytes = c.ax == 0x1017 ? 3u * c.cx : 0u;
+    for (std::uint32_t i = 0; i < 0x400; ++i)
+      EXPECT_EQ(PeekLinear(0x20000 + i) != 0xC5, i < table_bytes) << c.name << ", table byte " << i;
+    if (c.ax == 0x1015) {
+      EXPECT_EQ(out.dh(), start[7].r) << c.name;
+    }
+  }
+}
+
+TEST(DacBios, AfterABlockReadTheReadIndexIsPastTheBlock) {
   TestMachine pc;
-  const platform::Palette start = pc->palette();
-  Interrupt(0x10, 0x1012, 5, 0, 0, kData);
-  EXPECT_EQ(pc->palette(), start);
-  Interrupt(0x10, 0x1012, 30, 2, 0, kData);
-  EXPECT_EQ(platform::InPort(0x3C8), 32);
-  EXPECT_EQ(platform::InPort(0x3C7), 0);  // a write
-  Interrupt(0x10, 0x1017, 40, 1, 0, kData);
-  EXPECT_EQ(platform::InPort(0x3C7), 3);  // a read
+  Interrupt(0x10, 0x1017, 5, 2, 0x0000, kData);
+  const Rgb6 seventh = pc->palette()[7];
+  EXPECT_EQ(platform::InPort(0x3C9), seventh.r);
+  EXPECT_EQ(platform::InPort(0x3C9), seventh.g);
 }
 
 // --- interrupt 16h

@@ -38,7 +38,7 @@ constexpr bool kOut = true;
 constexpr bool kIn = false;
 
 TEST(DacPorts, IndexAndDataSequences) {
-  // The default palette's entry 1 is (0, 0, 42), 15 is white, 255 black.
+  // The text mode's entry 1 is (0, 0, 42), 7 is (42, 42, 42), 8 is (0, 0, 21), 255 black.
   struct Case {
     const char* name;
     std::vector<Access> accesses;
@@ -68,8 +68,23 @@ TEST(DacPorts, IndexAndDataSequences) {
         {kIn, 0x3C9, 2}}},
       {"the state register tells the last index written",
        {{kIn, 0x3C7, 0}, {kOut, 0x3C7, 5}, {kIn, 0x3C7, 3}, {kOut, 0x3C8, 5}, {kIn, 0x3C7, 0}}},
+      {"the write index reads back, and moves on after each blue",
+       {{kOut, 0x3C8, 40}, {kIn, 0x3C8, 40}, {kOut, 0x3C9, 1}, {kOut, 0x3C9, 2}, {kIn, 0x3C8, 40},
+        {kOut, 0x3C9, 3}, {kIn, 0x3C8, 41}}},
+      {"a read index makes the write index the next entry, and reading leaves it there",
+       {{kOut, 0x3C7, 7}, {kIn, 0x3C8, 8}, {kIn, 0x3C9, 42}, {kIn, 0x3C9, 42}, {kIn, 0x3C9, 42},
+        {kIn, 0x3C9, 0}, {kIn, 0x3C8, 8}, {kOut, 0x3C7, 0xFF}, {kIn, 0x3C8, 0x00}}},
+      {"a write index leaves the read index where it was",
+       {{kOut, 0x3C7, 7}, {kOut, 0x3C8, 0x0F}, {kIn, 0x3C9, 42}, {kIn, 0x3C9, 42}, {kIn, 0x3C9, 42},
+        {kIn, 0x3C9, 0}, {kIn, 0x3C9, 0}, {kIn, 0x3C9, 21}}},
+      {"values written after a read index fill the next entry",
+       {{kOut, 0x3C7, 7}, {kOut, 0x3C9, 11}, {kOut, 0x3C9, 12}, {kOut, 0x3C9, 13}, {kIn, 0x3C8, 9},
+        {kOut, 0x3C7, 7}, {kIn, 0x3C9, 42}, {kIn, 0x3C9, 42}, {kIn, 0x3C9, 42},
+        {kIn, 0x3C9, 11}, {kIn, 0x3C9, 12}, {kIn, 0x3C9, 13}}},
       {"the mask reads back; ports with nothing on them read FFh",
        {{kIn, 0x3C6, 0xFF}, {kOut, 0x3C6, 0x0F}, {kIn, 0x3C6, 0x0F}, {kIn, 0x0300, 0xFF}}},
+      {"feature control and the miscellaneous output read back as the text mode set them",
+       {{kIn, 0x3CA, 0x00}, {kIn, 0x3CC, 0x67}, {kOut, 0x3CA, 0x55}, {kIn, 0x3CA, 0x00}}},
   };
   for (const Case& c : cases) {
     TestMachine pc;
@@ -100,8 +115,26 @@ TEST(DacPorts, WordAccessesAreTwoByteAccessesLowByteFirst) {
   platform::OutPort(0x3C9, 0x0D);        // blue
   EXPECT_EQ(pc->palette()[0x10], (Rgb6{0x2A, 0x0C, 0x0D}));
   platform::OutPort(0x3C7, 0x10);
-  EXPECT_EQ(platform::InPortWord(0x3C9), 0xFF2A);  // red, then 3CAh's FFh
-  EXPECT_EQ(platform::InPortWord(0x3C8), 0x0C10);  // the index, then green
+  EXPECT_EQ(platform::InPortWord(0x3C9), 0x002A);  // red, then feature control's 00h at 3CAh
+  EXPECT_EQ(platform::InPortWord(0x3C8), 0x0C11);  // the write index past the read index, then green
+}
+
+TEST(DacPorts, AModeSetLeavesTheDacInTheWriteState) {
+  struct Case {
+    Word mode;
+    Byte write_index;  // past the entries that the mode set loads
+    Byte misc_output;
+  };
+  const Case cases[] = {{0x0013, 0, 0x63}, {0x0003, 64, 0x67}};
+  for (const Case& c : cases) {
+    TestMachine pc;
+    platform::OutPort(0x3C7, 0x20);
+    platform::Registers regs;
+    regs.ax = c.mode;
+    platform::Intr(0x10, regs);
+    Play({{kIn, 0x3C7, 0}, {kIn, 0x3C8, c.write_index}, {kIn, 0x3CC, c.misc_output}, {kIn, 0x3CA, 0}},
+         c.mode == 0x13 ? "mode 13h" : "mode 03h");
+  }
 }
 
 TEST(DacPorts, EveryAccessCostsThePortTime) {
