@@ -1,7 +1,7 @@
 // Interrupt 10h, AH=10h: the palette services of the VGA BIOS. Those that set and read DAC
 // entries, one in registers or a block through a table at ES:DX (three bytes an entry,
 // red, green, blue), drive the DAC's own ports, so they leave its indexes and state as
-// those ports would.
+// those ports would; AL=03h chooses between blinking and bright backgrounds.
 #include "platform/pc/machine.h"
 
 namespace platform {
@@ -12,6 +12,10 @@ void Machine::dac_bios(Registers& regs) {
   // A table runs on through the address space, past the end of ES's 64 KiB if it must.
   const std::uint32_t table = LinearAddress(regs.es, regs.dx);
   switch (regs.al()) {
+    case 0x03:  // BL=00h: bit 7 of an attribute is background intensity; BL=01h: it blinks
+      if (regs.bl() <= 1) set_blink(regs.bl() == 1);
+      advance_ns(pace.bios_other_ns);
+      break;
     case 0x10:  // set one entry: BL index, DH red, CH green, CL blue
       set_dac_write_index(first);
       for (Byte value : {regs.dh(), regs.ch(), regs.cl()}) write_dac_data(value);

@@ -334,6 +334,7 @@ class Machine {
 
   // The text mode (text_mode.cpp).
   void enter_text_mode(bool clear);
+  void set_blink(bool blink);
   void set_cursor_shape(Word shape);
   void select_page(Byte page);
   void place_hardware_cursor();

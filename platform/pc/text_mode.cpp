@@ -82,6 +82,18 @@ void Machine::enter_text_mode(bool clear) {
   set_bda_word(0x85, kCharacterHeight);
 }
 
+// Bit 3 of the attribute controller's mode control (with bit 5 of the BIOS's copy at 65h):
+// bit 7 of an attribute blinks its cell, or else makes its background bright. The mode set
+// of the text mode turns blinking on.
+void Machine::set_blink(bool blink) {
+  constexpr Byte kModeControl = 0x10;
+  constexpr Byte kBdaModeControl = 0x65;
+  const Byte control = attribute_register(kModeControl);
+  set_attribute_register(kModeControl, static_cast<Byte>(blink ? control | 0x08u : control & ~0x08u));
+  const Byte bda = bios_data_[kBdaModeControl];
+  bios_data_[kBdaModeControl] = static_cast<Byte>(blink ? bda | 0x20u : bda & ~0x20u);
+}
+
 void Machine::set_cursor_shape(Word shape) {
   set_bda_word(kBdaCursorShape, shape);
   if (video_mode_ != kModeText) return;
