@@ -17,14 +17,18 @@ constexpr Word kFeatureControlRead = 0x3CA;
 constexpr Word kMiscOutputRead = 0x3CC;
 constexpr Word kInputStatus = 0x3DA;
 
-// The frame as the CRT controller of mode 13h times it: 449 lines from one retrace to the
-// next. The retrace takes the first 19 (0.6 ms), the blanking goes on for 23 more, the 400
-// displayed lines follow, and 7 blank lines close the frame. In each displayed line the
-// last fifth (160 of 800 dots) is the horizontal blanking.
+// The frame as the reference PC's CRT controller times it in mode 13h: 449 lines of 31.78
+// us from one retrace's start to the next. The vertical retrace takes the first 2 lines,
+// the blanking goes on for 35 more, the 400 displayed lines follow, and 12 blank lines
+// close the frame. A displayed line is 100 character clocks: 80 displayed, then the
+// horizontal blanking for 18 (clocks 80-97), then 2 of border.
 constexpr std::uint64_t kLinesPerFrame = 449;
-constexpr std::uint64_t kRetraceLines = 19;
-constexpr std::uint64_t kFirstDisplayedLine = 42;
+constexpr std::uint64_t kRetraceLines = 2;
+constexpr std::uint64_t kFirstDisplayedLine = 37;
 constexpr std::uint64_t kDisplayedLines = 400;
+constexpr std::uint64_t kClocksPerLine = 100;
+constexpr std::uint64_t kFirstBlankClock = 80;
+constexpr std::uint64_t kBlankClocks = 18;
 
 constexpr Byte kStatusBlanking = 0x01;  // bit 0: the display is not showing pixels
 constexpr Byte kStatusRetrace = 0x08;   // bit 3: the vertical retrace
@@ -42,8 +46,8 @@ Byte Machine::input_status() const {
   const std::uint64_t line = scaled / frame_ns;
   if (line < kRetraceLines) return kStatusRetrace | kStatusBlanking;
   if (line < kFirstDisplayedLine || line >= kFirstDisplayedLine + kDisplayedLines) return kStatusBlanking;
-  const std::uint64_t into_line = scaled % frame_ns;  // in units of frame_ns / 449
-  return into_line * 5 >= frame_ns * 4 ? kStatusBlanking : Byte{0};
+  const std::uint64_t clock = scaled % frame_ns * kClocksPerLine / frame_ns;
+  return clock - kFirstBlankClock < kBlankClocks ? kStatusBlanking : Byte{0};
 }
 
 // The two indexes are apart, but a new one of either kind starts again at red.

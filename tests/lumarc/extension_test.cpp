@@ -53,16 +53,22 @@ TEST(ExtensionPalette, BlocksAreOneBiosCallEachAndWrapAfterEntry255) {
   EXPECT_EQ(pc->interrupt_log()[1].in.ax, 0x1017);
 }
 
-TEST(ExtensionPalette, WaitRetraceReturnsAtTheStartOfEachNextRetrace) {
-  TestMachine pc;
-  for (std::uint64_t k = 1; k <= 3; ++k) {
-    lumarc::WaitRetrace();  // the machine starts in retrace 0: the first wait is for retrace 1
-    EXPECT_EQ(pc->retraces(), k);
-    EXPECT_LE(pc->now_ns() - platform::RetraceTimeNs(k), pc->config().pace.port_io_ns);
+TEST(ExtensionPalette, WaitRetraceReturnsAtTheStartOfEachNextRetraceAtEverySpeed) {
+  for (const platform::PaceProfile& pace : {platform::kSpeedMax, platform::kSpeed286, platform::kSpeed386,
+                                            platform::kSpeed486}) {
+    platform::MachineConfig config;
+    config.pace = pace;
+    TestMachine pc(config);
+    for (std::uint64_t k = 1; k <= 3; ++k) {
+      lumarc::WaitRetrace();  // the machine starts in retrace 0: the first wait is for retrace 1
+      EXPECT_EQ(pc->retraces(), k);
+      EXPECT_LE(pc->now_ns() - platform::RetraceTimeNs(k), pace.port_io_ns);
+    }
+    pc->advance_ns(40'000);  // still inside retrace 3, 63.6 us long: the wait is for the next one
+    lumarc::WaitRetrace();
+    EXPECT_EQ(pc->retraces(), 4u);
+    EXPECT_LE(pc->now_ns() - platform::RetraceTimeNs(4), pace.port_io_ns);
   }
-  pc->advance_ns(100'000);  // inside retrace 3: the wait is for the next one
-  lumarc::WaitRetrace();
-  EXPECT_EQ(pc->retraces(), 4u);
 }
 
 // Keeps entry 15 and entry 1 as each retrace shows them.

@@ -169,19 +169,22 @@ constexpr Byte kRetrace = 0x08;
 constexpr Byte kBlank = 0x01;
 
 TEST(InputStatus, BitsFollowTheFrameAcrossSeveralFrames) {
-  // A frame is 449 lines from its retrace: 19 lines of retrace, blanking to line 41, the
-  // 400 displayed lines (blank in the last fifth of each), blanking from line 442 on.
+  // A frame is 449 lines from its retrace's start: 2 lines of retrace, blanking to line 36,
+  // the 400 displayed lines 37-436 (each blank from character clock 80 to 97 of its 100),
+  // blanking from line 437 on.
   const double line_ns = 1e12 / 70086.0 / 449.0;
   struct Case {
     double line;  // lines after the retrace's start, fractions into a line included
     Byte status;
   };
   const Case cases[] = {
-      {0.0, kRetrace | kBlank},  {10.5, kRetrace | kBlank}, {18.9, kRetrace | kBlank},
-      {19.1, kBlank},            {41.9, kBlank},            {42.1, 0},
-      {42.7, 0},                 {42.9, kBlank},            {43.05, 0},
-      {240.3, 0},                {441.5, 0},                {441.9, kBlank},
-      {442.1, kBlank},           {448.9, kBlank},
+      {0.0, kRetrace | kBlank},  {1.0, kRetrace | kBlank}, {1.99, kRetrace | kBlank},
+      {2.01, kBlank},            {20.5, kBlank},           {36.99, kBlank},
+      {37.01, 0},                {37.79, 0},               {37.805, kBlank},
+      {37.9, kBlank},            {37.975, kBlank},         {37.985, 0},
+      {38.0, 0},                 {240.3, 0},               {240.85, kBlank},
+      {436.5, 0},                {436.85, kBlank},         {436.99, 0},
+      {437.01, kBlank},          {448.99, kBlank},
   };
   TestMachine pc;
   for (std::uint64_t frame : {0ull, 1ull, 7ull, 70086ull}) {
@@ -193,15 +196,48 @@ TEST(InputStatus, BitsFollowTheFrameAcrossSeveralFrames) {
   }
 }
 
-TEST(InputStatus, TheRetraceLastsAboutSixTenthsOfAMillisecond) {
-  TestMachine pc;
-  pc->advance_ns(platform::RetraceTimeNs(3) - 1);
-  EXPECT_EQ(pc->input_status() & kRetrace, 0);
-  pc->advance_ns(1);
-  EXPECT_EQ(pc->input_status() & kRetrace, kRetrace);
-  std::uint64_t start = pc->now_ns();
-  while (pc->input_status() & kRetrace) pc->advance_ns(1000);
-  EXPECT_NEAR(static_cast<double>(pc->now_ns() - start), 604'000.0, 1'000.0);
+TEST(InputStatus, AProgramPollingAtEachSpeedMeasuresTheFramesTimes) {
+  // What a program learns by polling 3DAh through a frame, on the machine's clock.
+  const double line_ns = 1e12 / 70086.0 / 449.0;
+  for (const platform::PaceProfile& pace : {platform::kSpeedMax, platform::kSpeed286, platform::kSpeed386,
+                                            platform::kSpeed486}) {
+    platform::MachineConfig config;
+    config.pace = pace;
+    TestMachine pc(config);
+    const double tolerance_ns = static_cast<double>(pace.port_io_ns);
+    while (!(platform::InPort(0x3DA) & kRetrace)) {
+    }
+    const std::uint64_t start_ns = platform::RetraceTimeNs(pc->retraces());
+    struct Sample {
+      double line;
+      Byte status;
+    };
+    std::vector<Sample> samples;
+    while (pc->now_ns() < platform::RetraceTimeNs(pc->retraces() + 1) - pace.port_io_ns) {
+      const Byte status = platform::InPort(0x3DA);
+      samples.push_back({static_cast<double>(pc->now_ns() - start_ns) / line_ns, status});
+    }
+    auto first = [&](auto predicate) {
+      for (const Sample& s : samples)
+        if (predicate(s)) return s.line;
+      return -1.0;
+    };
+    const double retrace_end = first([](const Sample& s) { return !(s.status & kRetrace); });
+    const double display_start = first([](const Sample& s) { return !(s.status & kBlank); });
+    EXPECT_NEAR(retrace_end * line_ns, 2 * line_ns, tolerance_ns) << "the retrace lasts 2 lines (63.6 us)";
+    EXPECT_NEAR(display_start * line_ns, 37 * line_ns, tolerance_ns) << "37 lines of top blanking";
+    int displayed = 0, blank = 0;
+    for (const Sample& s : samples) {
+      if (s.line < 37.0 || s.line >= 437.0) {
+        EXPECT_EQ(s.status & kBlank, kBlank) << "vertical blanking at line " << s.line;
+        continue;
+      }
+      EXPECT_EQ(s.status & kRetrace, 0) << "line " << s.line;
+      ++(s.status & kBlank ? blank : displayed);
+    }
+    EXPECT_NEAR(static_cast<double>(blank) / (blank + displayed), 0.18, 0.01) << "of each displayed line, at "
+                                                                               << pace.port_io_ns << " ns a poll";
+  }
 }
 
 TEST(InputStatus, APollingLoopReachesEachRetraceAtItsStart) {
