@@ -126,8 +126,18 @@ TEST(KeyboardBios, ReadLookAndShiftState) {
       {"Up", {0x00, 0x48}, 0x4800, 0x4800},
       {"F10", {0x00, 0x44}, 0x4400, 0x4400},
       {"grey Right", {0xE0, 0x4D}, 0x4D00, 0x4DE0},
+      {"grey Up", {0xE0, 0x48}, 0x4800, 0x48E0},
+      {"Ctrl-PgUp, the 84-key keyboard's last", {0x00, 0x84}, 0x8400, 0x8400},
       {"F11", {0x00, 0x85}, 0, 0x8500},
       {"Ctrl-F12", {0x00, 0x8A}, 0, 0x8A00},
+      {"Ctrl with grey Up", {0xE0, 0x8D}, 0, 0x8DE0},
+      {"Alt with grey Home", {0x00, 0x97}, 0, 0x9700},
+      {"keypad Enter", {0x0D, 0xE0}, 0x1C0D, 0xE00D},
+      {"Ctrl with keypad Enter", {0x0A, 0xE0}, 0x1C0A, 0xE00A},
+      {"keypad /", {0x2F, 0xE0}, 0x352F, 0xE02F},
+      {"a word marked F0h", {0xF0, 0x1A}, 0, 0x1AF0},
+      {"E0h typed with Alt on the keypad", {0xE0, 0x00}, 0x00E0, 0x00E0},
+      {"F0h typed with Alt on the keypad", {0xF0, 0x00}, 0x00F0, 0x00F0},
   };
   for (const Case& c : cases) {
     for (bool enhanced : {false, true}) {
@@ -140,6 +150,7 @@ TEST(KeyboardBios, ReadLookAndShiftState) {
       Registers peeked = Interrupt(0x16, look);
       EXPECT_EQ(peeked.flags & platform::kZeroFlag, 0) << c.name;
       EXPECT_EQ(peeked.ax, want ? want : 0x2C7A) << c.name << (enhanced ? " enhanced" : "");
+      EXPECT_EQ(pc->keys_buffered(), want ? 2u : 1u) << c.name << ": a look takes a dropped word out";
       EXPECT_EQ(Interrupt(0x16, read).ax, want ? want : 0x2C7A) << c.name;
       if (want) {
         EXPECT_EQ(Interrupt(0x16, read).ax, 0x2C7A) << c.name;
@@ -154,7 +165,9 @@ TEST(KeyboardBios, ReadLookAndShiftState) {
 TEST(KeyboardBios, ShiftStateIsTheHostsFlags) {
   TestMachine pc;
   pc->set_shift_flags(0x42);  // left shift and caps lock
-  EXPECT_EQ(Interrupt(0x16, 0x0200).al(), 0x42);
+  const Registers shift = Interrupt(0x16, 0x0200);
+  EXPECT_EQ(shift.al(), 0x42);
+  EXPECT_EQ(shift.ah(), 0x02);
   EXPECT_EQ(platform::PeekByte(0x0040, 0x0017), 0x42);
 }
 
