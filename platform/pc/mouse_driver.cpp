@@ -165,11 +165,9 @@ void Machine::follow_mouse(const MouseInput* from, const MouseInput& to) {
 
 // --- the mode set
 
-// A mode set hides the pointer (one show brings it back) and gives it the whole virtual
-// screen of the new mode; the pointer keeps its place. The mode set has cleared the
-// screen, so the bytes saved under the arrow are dropped, not put back.
+// After a mode set (the arrow taken away before it) the pointer is hidden, so that one show
+// brings it back, and has the whole virtual screen of the new mode; it keeps its place.
 void Machine::reset_mouse_for_mode() {
-  pointer_.drawn = false;
   mouse_.hide_count = 1;
   mouse_.height = VirtualHeight(video_mode_);
   mouse_.min_x = 0;

@@ -77,8 +77,11 @@ void Machine::video_bios(Registers& regs) {
   const bool graphics = video_mode_ == kMode13h;
   switch (regs.ah()) {
     case 0x00:
+      // The mouse driver hooks the mode set: it takes its arrow away before, so that no
+      // mode set puts the bytes it saved over the new screen, and hides the pointer after.
+      if (pointer_.drawn) restore_under_pointer();
       set_video_mode(regs.al());
-      reset_mouse_for_mode();  // the mouse driver watches the mode sets
+      reset_mouse_for_mode();
       advance_ns(pace.bios_set_mode_ns);
       return;
     case 0x01:

@@ -135,11 +135,15 @@ TEST(MousePointer, ClippedAtTheScreensEdgesAndCornersNeverIntoTheHiddenBytes) {
   }
 }
 
-TEST(MousePointer, AModeSetDropsTheSavedBytesAndTheTextModeHasTheHostsPointer) {
+TEST(MousePointer, AModeSetTakesTheArrowAwayAndTheTextModeHasTheHostsPointer) {
   TestMachine pc(WithMouse());
-  FilledWindow(pc);
+  const std::vector<Byte> screen = FilledWindow(pc);
   Interrupt(0x33, 0x0001);
   EXPECT_FALSE(pc->host_pointer_wanted()) << "the arrow is in the picture";
+  Interrupt(0x10, 0x0093);  // mode 13h keeping memory: it keeps no arrow
+  EXPECT_EQ(Window(pc), screen) << FirstDifference(Window(pc), screen);
+  EXPECT_FALSE(pc->mouse_pointer_shown());
+  Interrupt(0x33, 0x0001);
   Interrupt(0x10, 0x0013);
   const std::vector<Byte> cleared(platform::kVideoWindowBytes, 0);
   EXPECT_EQ(Window(pc), cleared) << "nothing put back over the new mode";
