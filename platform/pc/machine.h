@@ -232,7 +232,8 @@ class Machine {
   bool stop_requested() const { return stop_requested_.load(std::memory_order_relaxed); }
 
   // Counts what may have changed the screen since the machine was made: writable access to
-  // video memory and charges for writes to it, video BIOS calls, DAC entries and console output.
+  // video memory and charges for writes to it, video BIOS calls, DAC entries, console output
+  // and the mouse driver's drawing and taking away of its pointer.
   // While it stands still the screen's contents do too, so a retrace can skip comparing them.
   std::uint64_t screen_changes() const { return screen_changes_; }
 
@@ -264,17 +265,16 @@ class Machine {
 
   // --- mouse driver (interrupt 33h, mouse_driver.cpp)
   // The pointer shows while the driver's 16-bit hide count is 0: a hide raises it (and
-  // wraps), a show lowers it down to 0. In mode 13h the driver draws the pointer into video
-  // memory; in the other modes the host shows its own pointer in its place.
+  // wraps), a show lowers it down to 0.
   bool mouse_pointer_shown() const { return config_.mouse_driver && mouse_.hide_count == 0; }
   Word mouse_hide_count() const { return mouse_.hide_count; }
+  // Whether a host shows its own pointer over the picture: while the driver's shows and is
+  // not drawn into video memory, which it is in mode 13h only.
   bool host_pointer_wanted() const { return mouse_pointer_shown() && video_mode_ != kMode13h; }
 
   // --- input that the hosts feed: the pointer and the keyboard's live state
   // The host's pointer over the displayed picture, in that picture's pixels (x across
   // `picture_width`, y down `picture_height`), and its buttons (bit 0 left, 1 right, 2 middle).
-  // The driver follows it as it is handed over, as a driver's interrupt handler follows the
-  // mouse (see mouse_driver.cpp): call it on the program's thread, as the hooks are.
   struct MouseInput {
     int x = 0;
     int y = 0;
@@ -283,6 +283,8 @@ class Machine {
     Word buttons = 0;
     friend bool operator==(const MouseInput&, const MouseInput&) = default;
   };
+  // Hands the host's pointer over. The driver follows it at once, as its interrupt handler
+  // follows the mouse (mouse_driver.cpp), so call it on the program's thread, as the hooks are.
   void set_mouse_input(const MouseInput& input);
   const MouseInput& mouse_input() const { return mouse_input_; }
   // Keys held down now, by scan code, and the BIOS shift flags (the byte at 0040:0017:
