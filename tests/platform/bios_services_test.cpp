@@ -16,6 +16,7 @@ using platform::Rgb6;
 using platform::Word;
 using testing_support::Interrupt;
 using testing_support::TestMachine;
+using testing_support::WithMouse;
 
 constexpr Word kData = Machine::kDataSegment;
 
@@ -189,12 +190,6 @@ TEST(KeyboardBios, LookingForAKeyIsAKeyWaitAndReadingWaitsForTheHost) {
 }
 
 // --- interrupt 33h
-
-platform::MachineConfig WithMouse() {
-  platform::MachineConfig config;
-  config.mouse_driver = true;
-  return config;
-}
 
 void PointAt(TestMachine& pc, int x, int y, Word buttons = 0) {
   Machine::MouseInput input;

@@ -18,12 +18,7 @@ using platform::Word;
 using testing_support::DrawArrow;
 using testing_support::Interrupt;
 using testing_support::TestMachine;
-
-platform::MachineConfig WithMouse() {
-  platform::MachineConfig config;
-  config.mouse_driver = true;
-  return config;
-}
+using testing_support::WithMouse;
 
 // Mode 13h with every byte of the window, the hidden ones too, a colour of its own that the
 // arrow never draws, and the driver just reset.
