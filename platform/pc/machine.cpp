@@ -42,18 +42,20 @@ void Machine::attach_host(Host* host) {
 
 namespace {
 
-constexpr std::uint32_t Linear(Word segment, Word offset) { return std::uint32_t{segment} * 16u + offset; }
-constexpr std::uint32_t kDataAreaStart = Linear(Machine::kDataSegment, 0);
-constexpr std::uint32_t kVideoWindowStart = Linear(0xA000, 0);
-constexpr std::uint32_t kTextWindowStart = Linear(0xB800, 0);
-constexpr std::uint32_t kBiosDataStart = Linear(0x0040, 0);
-constexpr std::uint32_t kShiftFlagsAddress = Linear(0x0040, 0x0017);
-constexpr std::uint32_t kModelByteAddress = Linear(0xF000, 0xFFFE);
+constexpr std::uint32_t kDataAreaStart = LinearAddress(Machine::kDataSegment, 0);
+constexpr std::uint32_t kVideoWindowStart = LinearAddress(0xA000, 0);
+constexpr std::uint32_t kTextWindowStart = LinearAddress(0xB800, 0);
+constexpr std::uint32_t kBiosDataStart = LinearAddress(0x0040, 0);
+constexpr std::uint32_t kShiftFlagsAddress = LinearAddress(0x0040, 0x0017);
+constexpr std::uint32_t kModelByteAddress = LinearAddress(0xF000, 0xFFFE);
 
 }  // namespace
 
-Byte Machine::peek(Word segment, Word offset) const {
-  const std::uint32_t at = Linear(segment, offset);
+Byte Machine::peek(Word segment, Word offset) const { return peek_linear(LinearAddress(segment, offset)); }
+
+void Machine::poke(Word segment, Word offset, Byte value) { poke_linear(LinearAddress(segment, offset), value); }
+
+Byte Machine::peek_linear(std::uint32_t at) const {
   if (at - kDataAreaStart < kDataAreaBytes) return data_area_[at - kDataAreaStart];
   if (at - kVideoWindowStart < kVideoWindowBytes) return video_memory_[at - kVideoWindowStart];
   if (at - kTextWindowStart < kTextMemoryBytes) return text_memory_[at - kTextWindowStart];
@@ -63,8 +65,7 @@ Byte Machine::peek(Word segment, Word offset) const {
   return 0xFF;  // nothing else of the address space is emulated
 }
 
-void Machine::poke(Word segment, Word offset, Byte value) {
-  const std::uint32_t at = Linear(segment, offset);
+void Machine::poke_linear(std::uint32_t at, Byte value) {
   if (at - kDataAreaStart < kDataAreaBytes) data_area_[at - kDataAreaStart] = value;
   if (at - kVideoWindowStart < kVideoWindowBytes) {
     video_memory_[at - kVideoWindowStart] = value;

@@ -27,6 +27,9 @@ namespace platform {
 
 class Machine;
 
+// Where segment:offset lies in the address space: segment * 16 + offset, up to 10FFEFh.
+constexpr std::uint32_t LinearAddress(Word segment, Word offset) { return std::uint32_t{segment} * 16u + offset; }
+
 inline constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 inline constexpr std::size_t kVideoWindowBytes = 65536;
 inline constexpr std::size_t kScreenBytes = 64000;
@@ -86,8 +89,7 @@ struct MachineConfig {
   Adapter adapter = Adapter::Vga;
   bool graphics_driver_present = true; // the graphics system finds its driver file
   Byte model_byte = 0xFC;              // F000:FFFE; FCh is the AT class, 286 and 386 machines
-  bool mouse_driver = false;           // an interrupt 33h driver is installed
-  Word mouse_buttons = 2;
+  bool mouse_driver = false;           // an interrupt 33h driver (for a three-button mouse) is installed
   PaceProfile pace = kSpeedMax;
   std::uint64_t time_of_day_ns = 0;    // the clock's reading at start, seeds the random generator
   std::string command_line;            // as the PC passes it: the words joined by blanks
@@ -130,6 +132,9 @@ class Machine {
   // rest of the address space reads FFh. Writes reach the data area and the two windows.
   Byte peek(Word segment, Word offset) const;
   void poke(Word segment, Word offset, Byte value);
+  // The same by linear address, for what runs on past the end of a segment (a BIOS table).
+  Byte peek_linear(std::uint32_t address) const;
+  void poke_linear(std::uint32_t address, Byte value);
 
   // --- video BIOS (interrupt 10h) and the adapter's state
   Byte video_mode() const { return video_mode_; }
@@ -199,7 +204,8 @@ class Machine {
   bool stop_requested() const { return stop_requested_.load(std::memory_order_relaxed); }
 
   // Counts what may have changed the screen since the machine was made: writable access to
-  // video memory and charges for writes to it, video BIOS calls, DAC entries and console output.
+  // video memory and charges for writes to it, video BIOS calls, DAC entries, console output
+  // and the mouse driver's drawing and taking away of its pointer.
   // While it stands still the screen's contents do too, so a retrace can skip comparing them.
   std::uint64_t screen_changes() const { return direct_.screen_changes; }
 
@@ -235,11 +241,13 @@ class Machine {
   void set_console_broken(std::string reason) { console_error_ = std::move(reason); }
 
   // --- mouse driver (interrupt 33h, mouse_driver.cpp)
-  // The pointer shows while the driver's cursor level is 0; each hide lowers it, down to
-  // kMouseLowestLevel, the driver's 16-bit bound.
-  static constexpr int kMouseLowestLevel = -32768;
-  bool mouse_pointer_shown() const { return config_.mouse_driver && mouse_cursor_level_ >= 0; }
-  int mouse_cursor_level() const { return mouse_cursor_level_; }
+  // The pointer shows while the driver's 16-bit hide count is 0: a hide raises it (and
+  // wraps), a show lowers it down to 0.
+  bool mouse_pointer_shown() const { return config_.mouse_driver && mouse_.hide_count == 0; }
+  Word mouse_hide_count() const { return mouse_.hide_count; }
+  // Whether a host shows its own pointer over the picture: while the driver's shows and is
+  // not drawn into video memory, which it is in mode 13h only.
+  bool host_pointer_wanted() const { return mouse_pointer_shown() && video_mode_ != kMode13h; }
 
   // --- input that the hosts feed: the pointer and the keyboard's live state
   // The host's pointer over the displayed picture, in that picture's pixels (x across
@@ -252,7 +260,9 @@ class Machine {
     Word buttons = 0;
     friend bool operator==(const MouseInput&, const MouseInput&) = default;
   };
-  void set_mouse_input(const MouseInput& input) { mouse_input_ = input; }
+  // Hands the host's pointer over. The driver follows it at once, as its interrupt handler
+  // follows the mouse (mouse_driver.cpp), so call it on the program's thread, as the hooks are.
+  void set_mouse_input(const MouseInput& input);
   const MouseInput& mouse_input() const { return mouse_input_; }
   // Keys held down now, by scan code, and the BIOS shift flags (the byte at 0040:0017:
   // bit 0 right shift, 1 left shift, 2 ctrl, 3 alt, 4 scroll lock, 5 num lock, 6 caps lock).
@@ -304,6 +314,7 @@ class Machine {
 
   // The text mode (text_mode.cpp).
   void enter_text_mode(bool clear);
+  void set_blink(bool blink);
   void set_cursor_shape(Word shape);
   void select_page(Byte page);
   void place_hardware_cursor();
@@ -327,15 +338,21 @@ class Machine {
   void dac_bios(Registers& regs);
   void keyboard_bios(Registers& regs);
   void mouse_driver(Registers& regs);
-  void update_mouse_position();
+  void follow_mouse(const MouseInput* from, const MouseInput& to);
+  void reset_mouse_for_mode();
+  Word reported_mouse_x(int x) const;
+  void place_pointer();
+  void draw_pointer(int left, int top);
+  void restore_under_pointer();
   void reset_poll_streak() { direct_.poll_streak = 0; }
   bool poll_keyboard();
   KeyStroke take_key();
   Byte read_port(Word port);
-  void write_dac_data(Byte value);
-  // Sets the DAC's index as 3C7h (read_mode) or 3C8h does: the component count starts again.
-  void set_dac_index(Byte address, bool read_mode) { dac_ = DacPorts{address, 0, read_mode, {}, dac_.mask}; }
-  Byte read_dac_data();
+  // The DAC's port interface (ports.cpp), which the BIOS's palette services drive too.
+  void set_dac_write_index(Byte index);  // OUT 3C8h
+  void set_dac_read_index(Byte index);   // OUT 3C7h
+  void write_dac_data(Byte value);       // OUT 3C9h
+  Byte read_dac_data();                  // IN 3C9h
 
   MachineConfig config_;
   Host* host_ = nullptr;
@@ -343,16 +360,18 @@ class Machine {
   std::array<Byte, kVideoWindowBytes> video_memory_{};
   std::array<Byte, kDataAreaBytes> data_area_{};
   Palette palette_{};
-  // The DAC's port interface: one address for both directions, the component (0 red,
-  // 1 green, 2 blue) the next data access takes, and the colour being written.
+  // The DAC's port interface: an index for writing and one for reading, the component
+  // (0 red, 1 green, 2 blue) that the next data access takes, and the colour being written.
   struct DacPorts {
-    Byte address = 0;
+    Byte write_index = 0;
+    Byte read_index = 0;
     Byte component = 0;
     bool read_mode = false;  // 3C7h was written last: the state register reads 3
     std::array<Byte, 3> written{};
     Byte mask = 0xFF;
   };
   DacPorts dac_;
+  Byte misc_output_ = 0x67;  // the miscellaneous output register, as the mode set programs it
   Byte video_mode_ = kModeText;
   std::array<Byte, kTextMemoryBytes> text_memory_{};
   CharacterGenerator character_generator_{};
@@ -387,20 +406,38 @@ class Machine {
   std::unique_ptr<ConsoleSink> console_;
   std::string console_error_;
 
-  int mouse_cursor_level_ = -1;  // the pointer is hidden after a reset
-  // The driver's pointer in its virtual screen of 640x200, and its limits.
-  // Held as the driver's signed 16-bit numbers. The virtual screen is 640 wide, and as
-  // high as the mode at the last reset has lines (200, or 350 and 480 in modes 10h, 12h).
+  // The driver's pointer in its virtual screen, and its limits, held as the driver's
+  // signed 16-bit numbers. The virtual screen is 640 wide, and as high as the mode of the
+  // last reset or mode set has lines (200, or 350 and 480 in modes 10h and 12h).
+  struct MouseButtonEvents {
+    Word count = 0;  // presses (or releases) since the program last asked
+    int x = 0;       // where the pointer was at the last one
+    int y = 0;
+  };
   struct MouseState {
     int height = 200;
     int x = 320;
     int y = 100;
     int min_x = 0, max_x = 639;
     int min_y = 0, max_y = 199;
+    Word hide_count = 1;  // hidden after a reset
+    std::array<MouseButtonEvents, 3> presses{};
+    std::array<MouseButtonEvents, 3> releases{};
+    Word mickeys_x = 0;  // motion since AX=000Bh last read it, signed 16-bit
+    Word mickeys_y = 0;
   };
   MouseState mouse_;
-  MouseInput mouse_seen_;  // the host's input when the driver last followed it
   MouseInput mouse_input_;
+  bool mouse_input_given_ = false;  // the host has reported its pointer at least once
+  // The pointer as the driver drew it into video memory in mode 13h: its hot spot's pixel,
+  // and the bytes it covers (16x16, row by row) to put back when it hides or moves.
+  struct DrawnPointer {
+    bool drawn = false;
+    int left = 0;
+    int top = 0;
+    std::array<Byte, 256> under{};
+  };
+  DrawnPointer pointer_;
   std::array<bool, 128> keys_held_{};
   Byte shift_flags_ = 0;
 

@@ -1,6 +1,7 @@
 // The I/O ports of the emulated PC that programs of the period drive directly: the VGA's
-// DAC (3C6h-3C9h), its input status register (3DAh) and the keyboard controller's data
-// port (60h). Any other port is an empty bus: reads give FFh, writes vanish.
+// DAC (3C6h-3C9h), its feature control and miscellaneous output read-backs (3CAh, 3CCh),
+// its input status register (3DAh) and the keyboard controller's data port (60h). Any
+// other port is an empty bus: reads give FFh, writes vanish.
 #include "platform/pc/machine.h"
 
 namespace platform {
@@ -12,16 +13,22 @@ constexpr Word kDacMask = 0x3C6;
 constexpr Word kDacReadIndex = 0x3C7;  // write: the read index; read: the DAC state
 constexpr Word kDacWriteIndex = 0x3C8;
 constexpr Word kDacData = 0x3C9;
+constexpr Word kFeatureControlRead = 0x3CA;
+constexpr Word kMiscOutputRead = 0x3CC;
 constexpr Word kInputStatus = 0x3DA;
 
-// The frame as the CRT controller of mode 13h times it: 449 lines from one retrace to the
-// next. The retrace takes the first 19 (0.6 ms), the blanking goes on for 23 more, the 400
-// displayed lines follow, and 7 blank lines close the frame. In each displayed line the
-// last fifth (160 of 800 dots) is the horizontal blanking.
+// The frame as the reference PC's CRT controller times it in mode 13h: 449 lines of 31.78
+// us from one retrace's start to the next. The vertical retrace takes the first 2 lines,
+// the blanking goes on for 35 more, the 400 displayed lines follow, and 12 blank lines
+// close the frame. A displayed line is 100 character clocks: 80 displayed, then the
+// horizontal blanking for 18 (clocks 80-97), then 2 of border.
 constexpr std::uint64_t kLinesPerFrame = 449;
-constexpr std::uint64_t kRetraceLines = 19;
-constexpr std::uint64_t kFirstDisplayedLine = 42;
+constexpr std::uint64_t kRetraceLines = 2;
+constexpr std::uint64_t kFirstDisplayedLine = 37;
 constexpr std::uint64_t kDisplayedLines = 400;
+constexpr std::uint64_t kClocksPerLine = 100;
+constexpr std::uint64_t kFirstBlankClock = 80;
+constexpr std::uint64_t kBlankClocks = 18;
 
 constexpr Byte kStatusBlanking = 0x01;  // bit 0: the display is not showing pixels
 constexpr Byte kStatusRetrace = 0x08;   // bit 3: the vertical retrace
@@ -39,15 +46,30 @@ Byte Machine::input_status() const {
   const std::uint64_t line = scaled / frame_ns;
   if (line < kRetraceLines) return kStatusRetrace | kStatusBlanking;
   if (line < kFirstDisplayedLine || line >= kFirstDisplayedLine + kDisplayedLines) return kStatusBlanking;
-  const std::uint64_t into_line = scaled % frame_ns;  // in units of frame_ns / 449
-  return into_line * 5 >= frame_ns * 4 ? kStatusBlanking : Byte{0};
+  const std::uint64_t clock = scaled % frame_ns * kClocksPerLine / frame_ns;
+  return clock - kFirstBlankClock < kBlankClocks ? kStatusBlanking : Byte{0};
+}
+
+// The two indexes are apart, but a new one of either kind starts again at red.
+void Machine::set_dac_write_index(Byte index) {
+  dac_.write_index = index;
+  dac_.component = 0;
+  dac_.read_mode = false;
+}
+
+void Machine::set_dac_read_index(Byte index) {
+  dac_.read_index = index;
+  // deliberate: as on the reference PC, a read index also points the write index past it.
+  dac_.write_index = static_cast<Byte>(index + 1u);
+  dac_.component = 0;
+  dac_.read_mode = true;
 }
 
 Byte Machine::read_dac_data() {
-  Byte value = Component(palette_[dac_.address], dac_.component);
+  Byte value = Component(palette_[dac_.read_index], dac_.component);
   if (++dac_.component == 3) {
     dac_.component = 0;
-    ++dac_.address;  // wraps from 255 to 0
+    ++dac_.read_index;  // wraps from 255 to 0
   }
   return value;
 }
@@ -57,9 +79,9 @@ void Machine::write_dac_data(Byte value) {
   dac_.written[dac_.component] = value & 0x3Fu;
   if (++dac_.component < 3) return;
   dac_.component = 0;
-  palette_[dac_.address] = Rgb6{dac_.written[0], dac_.written[1], dac_.written[2]};
+  palette_[dac_.write_index] = Rgb6{dac_.written[0], dac_.written[1], dac_.written[2]};
   ++direct_.screen_changes;
-  ++dac_.address;
+  ++dac_.write_index;
 }
 
 Byte Machine::in_port(Word port) {
@@ -80,9 +102,13 @@ Byte Machine::read_port(Word port) {
     case kDacReadIndex:
       return dac_.read_mode ? Byte{0x03} : Byte{0x00};
     case kDacWriteIndex:
-      return dac_.address;
+      return dac_.write_index;
     case kDacData:
       return read_dac_data();
+    case kFeatureControlRead:
+      return 0x00;
+    case kMiscOutputRead:
+      return misc_output_;
     case kInputStatus:
       return input_status();
     default:
@@ -99,10 +125,10 @@ void Machine::out_port(Word port, Byte value) {
       dac_.mask = value;  // kept and read back; the scan-out shows every entry unmasked
       break;
     case kDacReadIndex:
-      set_dac_index(value, true);
+      set_dac_read_index(value);
       break;
     case kDacWriteIndex:
-      set_dac_index(value, false);
+      set_dac_write_index(value);
       break;
     case kDacData:
       write_dac_data(value);

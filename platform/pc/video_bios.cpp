@@ -20,6 +20,10 @@ constexpr Byte ColumnsOf(Byte mode) {
   return (mode == 0 || mode == 1 || mode == kMode13h) ? 40 : 80;
 }
 
+// The miscellaneous output register as each mode set programs it: the dot clock and the
+// sync polarities that give the mode its lines.
+constexpr Byte MiscOutputOf(Byte mode) { return mode == 0x12 ? 0xE3 : mode == 0x10 ? 0xA3 : mode == kMode13h ? 0x63 : 0x67; }
+
 constexpr int kColumns13h = 40;
 constexpr int kRows13h = 25;
 
@@ -73,7 +77,11 @@ void Machine::video_bios(Registers& regs) {
   const bool graphics = video_mode_ == kMode13h;
   switch (regs.ah()) {
     case 0x00:
+      // The mouse driver hooks the mode set: it takes its arrow away before, so that no
+      // mode set puts the bytes it saved over the new screen, and hides the pointer after.
+      if (pointer_.drawn) restore_under_pointer();
       set_video_mode(regs.al());
+      reset_mouse_for_mode();
       advance_ns(pace.bios_set_mode_ns);
       return;
     case 0x01:
@@ -151,6 +159,7 @@ void Machine::set_video_mode(Byte al) {
 
 void Machine::enter_mode(Byte mode, bool clear) {
   video_mode_ = mode;
+  misc_output_ = MiscOutputOf(mode);
   bios_data_[kBdaVideoMode] = mode;
   set_bda_word(kBdaColumns, ColumnsOf(mode));
   bios_data_[kBdaVideoFlags] = static_cast<Byte>((bios_data_[kBdaVideoFlags] & 0x7Fu) | (clear ? 0x00u : 0x80u));
@@ -166,7 +175,9 @@ void Machine::enter_mode(Byte mode, bool clear) {
   // Only the 320x200 window of the graphics modes is emulated; the other text modes
   // keep their memory as it is.
   if (clear && mode >= 0x10) video_memory_.fill(0);
+  // The BIOS loads all 256 DAC entries through the write index, which wraps back to 0.
   palette_ = kDefaultPalette;
+  set_dac_write_index(0);
   if (mode == kMode13h) {
     attribute_registers_ = kAttributes13h;
     crtc_registers_ = kCrtc13h;

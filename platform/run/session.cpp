@@ -56,7 +56,7 @@ SessionOutcome Session::run(void (*program)()) {
     fail(e.what());
   }
   const bool stopped = machine_.stop_requested();
-  const bool pointer = machine_.mouse_pointer_shown();
+  const bool pointer = machine_.host_pointer_wanted();
   change_status([&](SessionStatus& status) {
     status.pointer_shown = pointer;
     status.ended = true;
@@ -171,7 +171,7 @@ void Session::on_retrace(Machine& machine) {
   hand_over_input();
   // A wait ends when the program reads the key or does anything else.
   if (!machine.in_key_wait() || machine.keys_buffered() > 0) note_waiting(false);
-  note_pointer(machine.mouse_pointer_shown());
+  note_pointer(machine.host_pointer_wanted());
   keep_pace();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture_files.h"
+#include "mouse_arrow.h"
 #include "paint/paint.h"
 #include "plasma/plasma.h"
 #include "platform/front/headless/headless_front.h"
@@ -40,13 +41,14 @@ struct HeadlessRun {
   std::vector<Frame> frames;  // the mode-13h frames only
 };
 
-// Runs `program` headless at the 386's pace with the key script `keys`.
-HeadlessRun RunHeadless(void (*program)(), const std::string& keys, bool mouse = false) {
+// Runs `program` headless, at the 386's pace unless told, with the key script `keys`.
+HeadlessRun RunHeadless(void (*program)(), const std::string& keys, bool mouse = false,
+                        const platform::PaceProfile& pace = platform::kSpeed386) {
   std::string error;
   auto script = platform::ParseKeyScript(keys, error);
   EXPECT_TRUE(script) << error;
   platform::MachineConfig config;
-  config.pace = platform::kSpeed386;
+  config.pace = pace;
   config.mouse_driver = mouse;
   platform::Session session(testing_support::Headless(*script, config), std::make_unique<platform::StringConsoleSink>());
   FrameLog log;
@@ -74,8 +76,15 @@ std::vector<Byte> Pixels(Byte (*colour)(int, int)) {
 
 // --- plasma
 
-TEST(PlasmaExample, ThePaletteTakesOneStepAtEveryRetraceOverAStillPicture) {
-  const HeadlessRun run = RunHeadless(plasma::Main, "auto");
+// At every speed: its retrace wait polls 3DAh, and must see every retrace.
+struct Speed {
+  const char* name;
+  platform::PaceProfile pace;
+};
+class PlasmaExample : public ::testing::TestWithParam<Speed> {};
+
+TEST_P(PlasmaExample, ThePaletteTakesOneStepAtEveryRetraceOverAStillPicture) {
+  const HeadlessRun run = RunHeadless(plasma::Main, "auto", false, GetParam().pace);
   EXPECT_EQ(run.code, 0);
   const std::vector<Byte> plasma = Pixels(plasma::PlasmaColour);
   auto first = std::find_if(run.frames.begin(), run.frames.end(),
@@ -108,6 +117,11 @@ TEST(PlasmaExample, ThePaletteTakesOneStepAtEveryRetraceOverAStillPicture) {
   for (int i = 1; i < 256; ++i)
     for (int j = i + 1; j < 256; ++j) ASSERT_NE(base[static_cast<std::size_t>(i)], base[static_cast<std::size_t>(j)]) << i << ", " << j;
 }
+
+INSTANTIATE_TEST_SUITE_P(Speeds, PlasmaExample,
+                         ::testing::Values(Speed{"Max", platform::kSpeedMax}, Speed{"286", platform::kSpeed286},
+                                           Speed{"386", platform::kSpeed386}, Speed{"486", platform::kSpeed486}),
+                         [](const ::testing::TestParamInfo<Speed>& param) { return std::string(param.param.name); });
 
 // --- sprite
 
@@ -184,6 +198,10 @@ TEST(PaintExample, StrokesInTheChosenColoursAndThePickerMarksTheChoice) {
   for (int y = 50; y <= 90; ++y) painted[static_cast<std::size_t>(y * 320 + 100)] = 15;
   strip(painted, 12);
   for (int i = 0; i <= 40; ++i) painted[static_cast<std::size_t>((20 + i) * 320 + 20 + i)] = paint::SwatchColour(12);
+  // The driver's arrow is in the picture: at the centre, where the reset put it, before
+  // the first stroke, and where the last one left it at the end.
+  testing_support::DrawArrow(empty.data(), 160, 100);
+  testing_support::DrawArrow(painted.data(), 60, 60);
 
   const Frame* before = nullptr;
   for (const Frame& frame : run.frames)

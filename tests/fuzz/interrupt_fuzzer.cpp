@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::MachineConfig config;
   config.initial_video_mode = input.ConsumeIntegral<Byte>();
   config.mouse_driver = input.ConsumeBool();
-  config.mouse_buttons = input.ConsumeIntegral<Word>();
   config.pace = PaceOf(input.ConsumeIntegral<Byte>());
   Machine machine(config);
   platform::MachineScope scope(machine);
@@ -111,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (video && writes_characters && !mode13) FUZZ_CHECK(after.window == before.window);
     if (mouse && in.ax == 0x0000) {
-      FUZZ_CHECK(out.ax == 0xFFFF && out.bx == config.mouse_buttons);
+      FUZZ_CHECK(out.ax == 0xFFFF && out.bx == 3);
       FUZZ_CHECK(!after.pointer_shown);  // hidden after a reset
     }
   }

@@ -96,13 +96,14 @@ struct JumpCase {
 
 RunLog RunOnce(const JumpCase& c, bool jump, bool frames) {
   RunLog run;
+  std::string error;
+  auto keys = platform::ParseKeyScript(c.keys, error);
+  EXPECT_TRUE(keys) << error;
   platform::MachineConfig config;
   config.command_line = c.command_line;
   config.pace = c.pace;
   config.jump_key_waits = jump;
-  std::string error;
-  auto keys = platform::ParseKeyScript(c.keys, error);
-  EXPECT_TRUE(keys) << error;
+  config.mouse_driver = !keys->mouse.empty();  // as the script's mouse events install one
   platform::Session session(testing_support::Headless(*keys, config), std::make_unique<platform::StringConsoleSink>());
   FrameLog log(run.events);
   if (frames) session.frames().add_output(log);
@@ -188,6 +189,38 @@ TEST(RetracesBy, InvertsRetraceTime) {
 void Demo() { demo::Main(); }
 void Palview() { palview::Main(); }
 
+// Waits for a key three times in two ways, with the mouse pointer shown in mode 13h: first
+// reading the mouse (interrupt 33h AX=0003h) and setting a DAC entry from it (interrupt 10h
+// AX=1010h) between its keyboard polls, which is a key wait but not one to jump over; then
+// polling alone, which is jumped. The script moves the pointer during both, and the driver
+// redraws it at once whether the program calls it or not.
+void FollowTheMouseBetweenPolls() {
+  platform::Registers regs;
+  regs.ax = 0x0013;
+  platform::Intr(0x10, regs);
+  regs.ax = 0x0000;
+  platform::Intr(0x33, regs);
+  regs.ax = 0x0001;
+  platform::Intr(0x33, regs);
+  for (int round = 0; round < 3; ++round) {
+    while (!platform::KeyWaiting()) {
+      platform::Registers mouse;
+      mouse.ax = 0x0003;
+      platform::Intr(0x33, mouse);
+      platform::Registers dac;
+      dac.ax = 0x1010;
+      dac.bx = 0x0F;
+      dac.dx = static_cast<platform::Word>((mouse.cx & 0x3F) << 8);
+      dac.cx = static_cast<platform::Word>(mouse.dx & 0x3F);
+      platform::Intr(0x10, dac);
+    }
+    platform::NextKey();
+    while (!platform::KeyWaiting()) {
+    }
+    platform::NextKey();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Programs, KeyWaitJump,
     ::testing::Values(
@@ -199,7 +232,13 @@ INSTANTIATE_TEST_SUITE_P(
         JumpCase{"DemoBiosTimedKeys", Demo, "/b", "Space@30s,Space@60.25s,auto", {}, platform::kSpeed386},
         JumpCase{"PalviewAuto", Palview, "", "auto", {}, platform::kSpeedMax},
         JumpCase{"PalviewTimedKeys", Palview, "", "Space@1.5s,Space@1.5s,Down@2s,Space@7.77s,Esc@90s",
-                 {kS / 2}, platform::kSpeed286}),
+                 {kS / 2}, platform::kSpeed286},
+        JumpCase{"MouseAndVideoBiosBetweenPolls", FollowTheMouseBetweenPolls, "",
+                 "move@500ms:10,10 click@1500ms:300,190 move@3250ms:100,100 move@4500ms:5,195 auto",
+                 {kS + kS / 4, 3 * kS + kS / 2}, platform::kSpeed386},
+        JumpCase{"MouseAndVideoBiosBetweenPollsMax", FollowTheMouseBetweenPolls, "",
+                 "move@500ms:10,10 click@1500ms:300,190 move@3250ms:100,100 move@4500ms:5,195 auto", {},
+                 platform::kSpeedMax}),
     [](const ::testing::TestParamInfo<JumpCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -53,16 +53,22 @@ TEST(ExtensionPalette, BlocksAreOneBiosCallEachAndWrapAfterEntry255) {
   EXPECT_EQ(pc->interrupt_log()[1].in.ax, 0x1017);
 }
 
-TEST(ExtensionPalette, WaitRetraceReturnsAtTheStartOfEachNextRetrace) {
-  TestMachine pc;
-  for (std::uint64_t k = 1; k <= 3; ++k) {
-    lumarc::WaitRetrace();  // the machine starts in retrace 0: the first wait is for retrace 1
-    EXPECT_EQ(pc->retraces(), k);
-    EXPECT_LE(pc->now_ns() - platform::RetraceTimeNs(k), pc->config().pace.port_io_ns);
+TEST(ExtensionPalette, WaitRetraceReturnsAtTheStartOfEachNextRetraceAtEverySpeed) {
+  for (const platform::PaceProfile& pace : {platform::kSpeedMax, platform::kSpeed286, platform::kSpeed386,
+                                            platform::kSpeed486}) {
+    platform::MachineConfig config;
+    config.pace = pace;
+    TestMachine pc(config);
+    for (std::uint64_t k = 1; k <= 3; ++k) {
+      lumarc::WaitRetrace();  // the machine starts in retrace 0: the first wait is for retrace 1
+      EXPECT_EQ(pc->retraces(), k);
+      EXPECT_LE(pc->now_ns() - platform::RetraceTimeNs(k), pace.port_io_ns);
+    }
+    pc->advance_ns(40'000);  // still inside retrace 3, 63.6 us long: the wait is for the next one
+    lumarc::WaitRetrace();
+    EXPECT_EQ(pc->retraces(), 4u);
+    EXPECT_LE(pc->now_ns() - platform::RetraceTimeNs(4), pace.port_io_ns);
   }
-  pc->advance_ns(100'000);  // inside retrace 3: the wait is for the next one
-  lumarc::WaitRetrace();
-  EXPECT_EQ(pc->retraces(), 4u);
 }
 
 // Keeps entry 15 and entry 1 as each retrace shows them.
@@ -115,7 +121,7 @@ TEST(ExtensionInput, MouseInScreenPixels) {
   platform::MachineConfig config;
   config.mouse_driver = true;
   TestMachine pc(config);
-  EXPECT_EQ(lumarc::MouseReset(), 2);
+  EXPECT_EQ(lumarc::MouseReset(), 3);
   platform::Machine::MouseInput input;
   input.x = 123;
   input.y = 45;
@@ -133,6 +139,37 @@ TEST(ExtensionInput, MouseInScreenPixels) {
 
   TestMachine without;
   EXPECT_EQ(lumarc::MouseReset(), 0);
+}
+
+TEST(ExtensionInput, MousePressesCountsClicksBetweenTwoLooks) {
+  platform::MachineConfig config;
+  config.mouse_driver = true;
+  TestMachine pc(config);
+  lumarc::MouseReset();
+  // Two clicks of the left button between two calls, the second at (200, 150); the right
+  // button goes down once.
+  for (int click : {0, 1}) {
+    platform::Machine::MouseInput input;
+    input.x = 100 * (click + 1);
+    input.y = 75 * (click + 1);
+    input.buttons = 1;
+    pc->set_mouse_input(input);
+    input.buttons = 0;
+    pc->set_mouse_input(input);
+  }
+  platform::Machine::MouseInput right;
+  right.x = 10;
+  right.y = 20;
+  right.buttons = 2;
+  pc->set_mouse_input(right);
+  Word x = 0, y = 0;
+  EXPECT_EQ(lumarc::MousePresses(0, x, y), 2);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 150);
+  EXPECT_EQ(lumarc::MousePresses(0, x, y), 0) << "counted since the last call";
+  EXPECT_EQ(lumarc::MousePresses(1, x, y), 1);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
 }
 
 // --- buffers, on both pixel paths

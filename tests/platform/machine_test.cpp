@@ -619,7 +619,6 @@ TEST(Console, OutputErrorEndsTheProgramAtTheLineEnd) {
 TEST(MouseDriver, PointerStartsHiddenAndShowUndoesOneHide) {
   platform::MachineConfig config;
   config.mouse_driver = true;
-  config.mouse_buttons = 3;
   TestMachine pc(config);
   auto mouse = [](Word function) {
     Registers regs;

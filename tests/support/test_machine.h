@@ -29,6 +29,13 @@ class TestMachine {
   platform::MachineScope scope_;
 };
 
+// A configuration with a mouse driver installed.
+inline platform::MachineConfig WithMouse() {
+  platform::MachineConfig config;
+  config.mouse_driver = true;
+  return config;
+}
+
 // Interrupt `number` with the given registers on the current machine; gives them back.
 inline platform::Registers Interrupt(platform::Byte number, platform::Word ax, platform::Word bx = 0,
                                      platform::Word cx = 0, platform::Word dx = 0, platform::Word es = 0) {
