@@ -66,8 +66,15 @@ inline bool ChargeVideoWritesAhead(std::uint64_t count) {
 /// when the writes are paid for already; when false, the caller writes and then calls
 /// ChargeVideoWrites(count), so that the event inside them sees the screen as it would.
 inline Byte* VideoMemoryForWrites(std::uint64_t count, bool& charged) {
-  charged = ChargeVideoWritesAhead(count);
-  return VideoMemory();
+  detail::DirectAccess& pc = *detail::current_direct_access;
+  ++pc.screen_changes;
+  const std::uint64_t cost_ns = count * pc.write_ns;
+  charged = pc.now_ns + cost_ns < pc.next_event_ns;
+  if (charged) {
+    pc.poll_streak = 0;
+    pc.now_ns += cost_ns;
+  }
+  return pc.window;
 }
 /// How many direct writes fit before the clock's next event: that many may go in any
 /// order. kNoLimit when writes cost no time.
