@@ -4,17 +4,16 @@
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { readPng } = require('./png_reader');
+const native = require('./native');
 
 const root = path.resolve(__dirname, '../..');
-const pageDir = process.env.LUMARC_PAGE_DIR || path.join(root, 'build/web/web');
-const nativeBuild = process.env.LUMARC_NATIVE_BUILD || path.join(root, 'build/default');
+const pageDir = path.resolve(process.env.LUMARC_PAGE_DIR || path.join(root, 'build/web/web'));
 
 const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 
@@ -58,11 +57,9 @@ after(async () => {
 
 // The native headless run of the same words: its snapshots and its standard output.
 function nativeRun(program, options, words) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `lumarc-${program}-`));
-  const run = spawnSync(path.join(nativeBuild, program, program),
-                        ['--headless', ...options, '--snapshot', dir, '--', ...words], { encoding: 'utf8' });
-  assert.equal(run.status, 0, `native ${program} failed: ${run.stderr}`);
-  return { dir, stdout: run.stdout, snapshot: name => path.join(dir, name) };
+  const run = native.nativeRun(program, ['--headless', ...options, '--', ...words], { snapshots: true });
+  assert.equal(run.status, 0, `native ${program} failed: ${run.stderrLines.join('\n')}`);
+  return run;
 }
 
 async function openPage(url) {
@@ -100,27 +97,12 @@ const readWaitScreen = (page, known) => readState(page, known);
 // The state with the screen as it is now.
 const readScreen = page => readState(page, 'always');
 
-function dac6To8(level) {
-  return Math.floor((level * 255 + 31) / 63);
-}
+const dac6To8 = native.dac6To8;
 
-// The page's screen (indices and 6-bit DAC) against a native snapshot (indices and 8-bit PLTE).
+// The page's screen, as readState gives it, against a native snapshot.
 function assertSameScreen(state, pngPath, what) {
-  const png = readPng(pngPath);
-  assert.equal(`${state.width}x${state.height}`, `${png.width}x${png.height}`, `${what}: picture size`);
-  const pixels = Buffer.from(state.pixels, 'base64');
-  let differing = 0;
-  let first = -1;
-  for (let i = 0; i < png.pixels.length; i++) {
-    if (pixels[i] === png.pixels[i]) continue;
-    if (first < 0) first = i;
-    differing++;
-  }
-  assert.equal(differing, 0, `${what}: ${differing} pixels differ, the first at ` +
-               `(${first % png.width}, ${Math.floor(first / png.width)})`);
-  const palette = Buffer.from(state.palette, 'base64');
-  const colours = Array.from(palette.subarray(0, png.palette.length), dac6To8);
-  assert.deepEqual(colours, Array.from(png.palette), `${what}: palette`);
+  native.assertSameScreen({ width: state.width, height: state.height, pixels: Buffer.from(state.pixels, 'base64'),
+                            palette: Buffer.from(state.palette, 'base64') }, pngPath, what);
 }
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
@@ -141,12 +123,12 @@ async function watchToTheEnd(page, timeoutMs) {
   }
 }
 
-function assertShowMatches(watched, native, what) {
-  const nativeWaits = fs.readdirSync(native.dir).filter(name => /^wait-\d+\.png$/.test(name)).sort();
+function assertShowMatches(watched, nativeShow, what) {
+  const nativeWaits = nativeShow.waitSnapshots;
   assert.equal(watched.waits.length, nativeWaits.length, `${what}: key waits`);
   watched.waits.forEach((wait, i) => {
     assert.equal(wait.state.keyWaits, i + 1);
-    assertSameScreen(wait.state, native.snapshot(nativeWaits[i]), `${what}, ${nativeWaits[i]}`);
+    assertSameScreen(wait.state, nativeShow.snapshot(nativeWaits[i]), `${what}, ${nativeWaits[i]}`);
     assert.ok(wait.uploads.size <= 1, `${what}: the canvas was drawn while waiting at ${nativeWaits[i]}`);
   });
 }
@@ -154,7 +136,7 @@ function assertShowMatches(watched, native, what) {
 for (const [what, args] of [['demo', []], ['demo /b', ['/b']]]) {
   test(`${what} plays the show with a key at every wait, each wait as the native host's`, { timeout: 180000 },
        async t => {
-    const native = nativeRun('demo', ['--keys', 'auto', '--speed', 'max'], args);
+    const nativeShow = nativeRun('demo', ['--keys', 'auto', '--speed', 'max'], args);
     const query = new URLSearchParams({ program: 'demo', keys: 'auto', speed: 'max' });
     if (args.length) query.set('args', args.join(' '));
     const { page, log, errors } = await openPage(`${pageBase}?${query}`);
@@ -162,12 +144,12 @@ for (const [what, args] of [['demo', []], ['demo /b', ['/b']]]) {
       const watched = await watchToTheEnd(page, 150000);
       assert.deepEqual(errors, []);
       assert.equal(watched.last.exitStatus, 0);
-      assertShowMatches(watched, native, what);
+      assertShowMatches(watched, nativeShow, what);
       // The closing notice, on the console as on the native standard output, and on the
       // text screen where the native host saves one.
-      assert.deepEqual(log, native.stdout.replace(/\n$/, '').split('\n'));
-      if (fs.existsSync(native.snapshot('end.png'))) {
-        assertSameScreen(await readScreen(page), native.snapshot('end.png'), `${what}, end.png`);
+      assert.deepEqual(log, nativeShow.stdoutLines);
+      if (fs.existsSync(nativeShow.snapshot('end.png'))) {
+        assertSameScreen(await readScreen(page), nativeShow.snapshot('end.png'), `${what}, end.png`);
       }
       const status = await page.textContent('#status');
       assert.match(status, /demo ended with exit status 0/);
@@ -224,7 +206,7 @@ async function checkScreenshot(page, state) {
 }
 
 async function stepPalview(url) {
-  const native = nativeRun('palview', ['--speed', 'max', '--keys', paletteSteps.map(step => step[1]).join(',')], []);
+  const nativeSteps = nativeRun('palview', ['--speed', 'max', '--keys', paletteSteps.map(step => step[1]).join(',')], []);
   const { page, errors } = await openPage(url);
   try {
     for (let wait = 1; wait <= paletteSteps.length; wait++) {
@@ -236,7 +218,7 @@ async function stepPalview(url) {
         state = await readWaitScreen(page, wait - 1);
       }
       assert.equal(state.keyWaits, wait);
-      assertSameScreen(state, native.snapshot(`wait-0${wait}.png`), `palview, wait ${wait}`);
+      assertSameScreen(state, nativeSteps.snapshot(`wait-0${wait}.png`), `palview, wait ${wait}`);
       assert.equal(await page.evaluate(() => document.getElementById('canvas').style.cursor), 'none');
       if (wait === 2) await checkScreenshot(page, state);
       await page.keyboard.press(paletteSteps[wait - 1][0]);
