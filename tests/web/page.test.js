@@ -255,6 +255,63 @@ test('a word that the command line rejects ends the run with the usage status', 
   }
 });
 
+// The address as the page passes it on: the run's words under the command line's rules,
+// and the controls showing what runs. tests/web/node.test.js holds the rules beside the
+// command line; here they go through the page.
+const addresses = [
+  // Virtual time has no keyboard: the wait after the script's last key ends the run at once.
+  { query: 'program=demo&headless&keys=Esc', status: 3,
+    messages: ['demo: the program waits for a key, but the key script has no more ' +
+               '(add keys with --keys, or use --keys auto)'] },
+  { query: 'program=demo&version', status: 0, messages: [`demo (Lumarc) ${native.projectVersion}`] },
+  { query: 'program=demo&help', status: 0, first: 'Usage: demo [HOST OPTION]... [--] [/b]' },
+  // A NUL is an error: cut there, the address would be `keys=`, and the run would play.
+  { query: 'program=demo&headless&keys=%00&speed=fast', status: 2,
+    messages: ["demo: the address holds a NUL byte (%00) in '%00'"] },
+  // An empty script, as --keys= is; headless, the run plays through.
+  { query: 'program=demo&headless&speed=max&keys=', status: 0,
+    messages: ['demo: no key script given; pressing a key at every wait (--keys auto)'] },
+  // The last of a repeated parameter wins, and the speed control shows it.
+  { query: 'program=demo&headless&speed=max&speed=286&keys=Esc', status: 3, speed: '286' },
+];
+
+test("the page's address holds the command line's words", { timeout: 60000 }, async () => {
+  for (const address of addresses) {
+    const { page, errors } = await openPage(`${pageBase}?${address.query}`);
+    try {
+      await page.waitForFunction(() => window.lumarcState() && window.lumarcState().ended, null, { timeout: 5000 });
+      const state = await readState(page);
+      assert.equal(state.exitStatus, address.status, `?${address.query}: ${JSON.stringify(state.messages)}`);
+      if (address.messages) assert.deepEqual(state.messages, address.messages, `?${address.query}`);
+      if (address.first) assert.equal(state.messages[0], address.first, `?${address.query}`);
+      if (address.speed) assert.equal(await page.inputValue('#speed'), address.speed, `?${address.query}`);
+      assert.match(await page.textContent('#status'), new RegExp(`demo ended with exit status ${address.status}`));
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+// A key held down through the page's input path reaches port 60h as the PC's keyboard sends
+// it: its make code while held, its break code once let go.
+test('a key held on the page reaches port 60h as make code, then break code', { timeout: 30000 }, async () => {
+  const { page } = await openPage(`${pageBase}?program=palview&speed=max`);
+  try {
+    await page.waitForFunction(() => window.lumarcState() && window.lumarcState().waiting, null, { timeout: 20000 });
+    const lastScanCode = () => window.lumarcState().lastScanCode;
+    assert.equal(await page.evaluate(lastScanCode), 0);
+    await page.keyboard.down('KeyA');
+    await page.waitForFunction(code => window.lumarcState().lastScanCode === code, 0x1e, { timeout: 5000 });
+    await sleep(200);
+    assert.equal(await page.evaluate(lastScanCode), 0x1e, 'the break code came while the key was held');
+    await page.keyboard.up('KeyA');
+    await page.waitForFunction(code => window.lumarcState().lastScanCode === code, 0x9e, { timeout: 5000 });
+  } finally {
+    await page.close();
+  }
+});
+
 test("pause holds the machine's clock until resumed", { timeout: 30000 }, async () => {
   const { page } = await openPage(`${pageBase}?program=demo&speed=max`);
   try {
