@@ -9,8 +9,8 @@
 #            a temporary prefix, and the program of docs/programming.md built against it
 #            with find_package and with pkg-config (and once with add_subdirectory) and
 #            run headless
-#   web      the web page, built with emscripten and run in headless Chromium against the
-#            native programs
+#   web      the web page, built with emscripten, its module run under Node and the page in
+#            headless Chromium, against the native programs
 # Usage: test.sh [STAGE...]   (all stages by default; JOBS sets the parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -78,7 +78,7 @@ stage_fuzz() {
 
 # The page against the native programs of the suite's default g++ build.
 stage_web() {
-  echo "=== web page in headless Chromium (build/web)"
+  echo "=== web page under Node and in headless Chromium (build/web)"
   LUMARC_NATIVE_BUILD=build/default-g bash scripts/web.sh test
 }
 

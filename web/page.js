@@ -18,7 +18,7 @@
   picture.height = 200;
   const pictureContext = picture.getContext('2d');
 
-  // What a key press did (web_host.cpp).
+  // What a key press did (web_front.cpp).
   const KEY_NOT_FOR_THE_PC = 0;
   const KEY_TOGGLE_FULLSCREEN = 2;
   const KEY_SCREENSHOT = 3;
@@ -266,8 +266,8 @@
   new ResizeObserver(layout).observe(screenBox);
 
   // For tests: the machine's screen now (palette indices, and the DAC's 256 colours as
-  // 6-bit red, green, blue), its time, its key waits, the pointer as it has it, and what
-  // the page has drawn.
+  // 6-bit red, green, blue), its time, its key waits, the pointer as it has it, the
+  // keyboard's last code at port 60h, and what the page has drawn.
   window.lumarcState = function () {
     if (!run || !run.module) return null;
     const module = run.module;
@@ -286,6 +286,7 @@
       waiting: module._web_waiting() !== 0,
       paused: module._web_paused() !== 0,
       mouse: { x: module._web_mouse_x(), y: module._web_mouse_y(), buttons: module._web_mouse_buttons() },
+      lastScanCode: module._web_last_scan_code(),
       ended: run.ended,
       exitStatus: run.exitStatus,
       messages: messages.slice(),

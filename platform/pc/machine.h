@@ -271,6 +271,7 @@ class Machine {
     last_scan_code_ = static_cast<Byte>((scan & 0x7Fu) | (held ? 0u : 0x80u));
   }
   bool key_held(Byte scan) const { return keys_held_[scan & 0x7Fu]; }
+  Byte last_scan_code() const { return last_scan_code_; }  // what port 60h reads
   void set_shift_flags(Byte flags) { shift_flags_ = flags; }
   Byte shift_flags() const { return shift_flags_; }
 

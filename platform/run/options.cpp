@@ -297,7 +297,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         return std::nullopt;
       }
     } else if (!value) {
-      if (i + 1 >= args.size()) {
+      // The address gives each parameter its own value: a bare name never takes the next.
+      if (source == OptionSource::Page || i + 1 >= args.size()) {
         error = "option " + Quoted(name) + " requires an argument";
         return std::nullopt;
       }

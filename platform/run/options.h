@@ -65,13 +65,15 @@ const std::vector<OptionSpec>& HostOptionTable();
 inline constexpr std::size_t kMaxSnapshotTimes = 10'000;
 
 // Options are taken up to the first word that is not one, or up to "--"; the rest is the
-// program's. Returns nothing and sets `error` for an unknown or malformed option, or one
-// that `source` does not take.
+// program's. On the command line an option's value is after '=' or the next word; from the
+// page's address only after '='. Returns nothing and sets `error` for an unknown or
+// malformed option, or one that `source` does not take.
 std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error,
                                             OptionSource source = OptionSource::CommandLine);
 
 // The words of a web page's address, as the command line would have them: each parameter
-// NAME=VALUE becomes --NAME=VALUE and a bare NAME becomes --NAME, in the address's order;
+// NAME=VALUE becomes --NAME=VALUE (NAME= an empty value) and a bare NAME becomes --NAME, an
+// option without a value, in the address's order;
 // "program" names the program and "args" holds its words (split at blanks), which follow
 // "--". Percent escapes and '+' are decoded. Nothing, and `error` set, for a malformed
 // escape or a NUL byte.

@@ -28,6 +28,9 @@ void web_pointer_shown(int shown);
 void web_set_aspect(int square);
 // What runs, for the page's controls: the program, its words and the speed.
 void web_running(const char* program, const char* words, const char* speed);
+// The program began its key wait number `wait_number` (from 1); the script has not answered
+// it yet, so the screen is the one that the native headless run saves as wait-NN.png.
+void web_key_wait(int wait_number);
 }
 
 namespace platform {
@@ -91,9 +94,16 @@ class WebFront final : public WallClock, public FrameOutput {
   std::vector<Byte> rgba_;
 };
 
+// Tells the page of each key wait as it begins, so that tests can read the screen there.
+class KeyWaitHook final : public SessionWatcher {
+ public:
+  void on_key_wait(const Machine& machine) override { web_key_wait(machine.key_waits()); }
+};
+
 // The page's run; it stays after the program ends, so that its last screen can be read.
 struct PageRun {
   WebFront front;
+  KeyWaitHook key_waits;
   std::unique_ptr<Session> session;
   const ScreenPicture* last_scan = nullptr;
   bool pointer_shown = false;
@@ -161,6 +171,7 @@ int RunPageProgram(const PageProgram* programs, std::size_t count, std::string_v
   };
   page_run->session = std::make_unique<Session>(settings, std::make_unique<FdConsoleSink>(STDOUT_FILENO));
   page_run->session->frames().add_output(page_run->front);
+  page_run->session->set_watcher(&page_run->key_waits);
   const SessionOutcome outcome = page_run->session->run(program->main);
   for (const std::string& message : outcome.messages) Report(name, message);
   return outcome.exit_status;
@@ -275,6 +286,11 @@ EMSCRIPTEN_KEEPALIVE int web_key_waits() {
 EMSCRIPTEN_KEEPALIVE int web_waiting() {
   platform::Session* session = PageSession();
   return session && session->status().waiting_for_key ? 1 : 0;
+}
+// The keyboard's last make or break code, as port 60h reads it.
+EMSCRIPTEN_KEEPALIVE int web_last_scan_code() {
+  platform::Session* session = PageSession();
+  return session ? session->machine().last_scan_code() : 0;
 }
 // The pointer as the machine has it: x and y in the picture's pixels, and the buttons.
 EMSCRIPTEN_KEEPALIVE int web_mouse_x() {
