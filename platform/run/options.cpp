@@ -137,9 +137,10 @@ const std::vector<OptionSpec> kOptions = {
      "wait, close.png before the graphics close and end.png at the end",
      kSnapshotsOnPage, [](HostOptions& o, std::string_view v) { return NonEmpty(v, "directory", o.snapshot_dir); }},
     {"screenshots", 0, "",
-     "headless: save numbered screenshots into the capture directory at the same moments\n"
-     "instead, never overwriting: NAME-0001.png (the 320x200 picture) and NAME-0001-4x3.png\n"
-     "(the 1600x1200 view, as a VGA monitor showed it)",
+     "headless: take the snapshots at the same moments as numbered pairs in the capture\n"
+     "directory instead, named as the window's screenshots are and never overwriting:\n"
+     "NAME-0001.png (the 320x200 picture) and NAME-0001-4x3.png (the 1600x1200 view, as a\n"
+     "VGA monitor showed it)",
      kSnapshotsOnPage, [](HostOptions& o, std::string_view) { o.snapshot_numbered = true; return std::string(); }},
     {"snapshot-at", 0, "TIMES",
      "headless, with --snapshot or --screenshots: also at these machine times, separated\n"
