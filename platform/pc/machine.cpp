@@ -18,6 +18,7 @@ Machine::Machine(MachineConfig config, std::unique_ptr<ConsoleSink> console)
   direct_.window = video_memory_.data();
   direct_.write_ns = config_.pace.video_write_ns;
   direct_.read_ns = config_.pace.video_read_ns;
+  direct_.block_write_ns = config_.pace.video_block_write_ns;
   // What the BIOS leaves at power-on for an 80x25 colour VGA; the DAC starts black.
   set_bda_word(0x63, 0x03D4);  // the CRT controller's port
   bios_data_[kBdaVideoFlags] = 0x60;
