@@ -21,7 +21,9 @@ struct DirectAccess {
   int poll_streak = 0;                 // empty keyboard polls in a row; drawing ends a wait
 };
 
-// The current machine's, or null when none runs.
+// The current machine's. When none runs, a stand-in's whose next event is always due, so
+// that the first charge reaches ServiceDueEvents, which ends the process with a message;
+// the writes before it land in a window of its own.
 extern DirectAccess* current_direct_access;
 
 // Handles what falls due now that the clock has reached next_event_ns: retraces, the

@@ -425,7 +425,8 @@ constexpr std::uint64_t RetracesBy(std::uint64_t ns) {
 }
 
 // The machine that the run-time functions act on. A front end sets it before it starts
-// the program; tests set one per test with MachineScope.
+// the program; tests set one per test with MachineScope. When none is set, the call ends
+// the process with a message on standard error and exit status 1.
 Machine& CurrentMachine();
 // Makes `machine` the current one (null: none).
 void SetCurrentMachine(Machine* machine);
