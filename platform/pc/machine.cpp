@@ -50,6 +50,7 @@ constexpr std::uint32_t kTextWindowStart = Linear(0xB800, 0);
 constexpr std::uint32_t kBiosDataStart = Linear(0x0040, 0);
 constexpr std::uint32_t kShiftFlagsAddress = Linear(0x0040, 0x0017);
 constexpr std::uint32_t kModelByteAddress = Linear(0xF000, 0xFFFE);
+constexpr std::uint32_t kVideoRomStart = Linear(kVideoRomSegment, 0);
 
 }  // namespace
 
@@ -61,6 +62,7 @@ Byte Machine::peek(Word segment, Word offset) const {
   if (at == kShiftFlagsAddress) return shift_flags_;
   if (at - kBiosDataStart < kBiosDataBytes) return bios_data_[at - kBiosDataStart];
   if (at == kModelByteAddress) return config_.model_byte;
+  if (at - kVideoRomStart < kVideoRomBytes) return VideoRomByte(at - kVideoRomStart);
   return 0xFF;  // nothing else of the address space is emulated
 }
 

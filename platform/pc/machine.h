@@ -126,8 +126,9 @@ class Machine {
   static constexpr std::size_t kDataAreaBytes = 65536;
   // A byte of the PC's address space by segment:offset (linear = segment * 16 + offset):
   // the data area, the A000h window, the text buffer at B800h, the BIOS data area at
-  // 0040h (the host-fed shift flags at 0040:0017) and the model byte at F000:FFFE. The
-  // rest of the address space reads FFh. Writes reach the data area and the two windows.
+  // 0040h (the host-fed shift flags at 0040:0017), the video ROM at C000h and the model
+  // byte at F000:FFFE. The rest of the address space reads FFh. Writes reach the data area
+  // and the two windows.
   Byte peek(Word segment, Word offset) const;
   void poke(Word segment, Word offset, Byte value);
 
@@ -325,6 +326,7 @@ class Machine {
   void teletype(Byte character, Byte colour_13h);
   void console_to_screen(std::string_view text);
   void dac_bios(Registers& regs);
+  void font_information(Registers& regs) const;
   void keyboard_bios(Registers& regs);
   void mouse_driver(Registers& regs);
   void update_mouse_position();
