@@ -3,7 +3,7 @@
 include(CMakePackageConfigHelpers)
 
 set(LUMARC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Lumarc)
-set(LUMARC_LIBRARIES lumarc_ext lumarc lumarc_pixels platform_host platform)
+set(LUMARC_LIBRARIES Lumarc lumarc_ext lumarc lumarc_pixels platform_host platform)
 
 install(TARGETS ${LUMARC_LIBRARIES} EXPORT LumarcTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -135,6 +135,45 @@ TEST(ExtensionInput, MouseInScreenPixels) {
   EXPECT_EQ(lumarc::MouseReset(), 0);
 }
 
+// --- the start-up in one call
+
+TEST(ExtensionStart, OneCallDoesWhatTheSevenLinesDoInTheirOrder) {
+  auto seven_lines = [] {
+    platform::StartRunTime();
+    platform::StartKeyboardAndConsole();
+    platform::StartGraphics();
+    lumarc::Start();
+    platform::SignedWord driver = platform::kDetect, mode = 0;
+    platform::InitGraph(driver, mode, "");
+    lumarc::SetMode13();
+    return driver;
+  };
+  for (const platform::Adapter adapter : {platform::Adapter::Vga, platform::Adapter::None}) {
+    platform::MachineConfig config;
+    config.adapter = adapter;
+    config.initial_video_mode = 0x13;  // so that the keyboard's start-up sets the text mode
+    config.pace = platform::kSpeed386;
+    TestMachine by_hand(config);
+    by_hand->record_interrupts(true);
+    lumarc::UseBios = 1;
+    const platform::SignedWord driver = seven_lines();
+    const std::vector<platform::InterruptCall> calls = by_hand->interrupt_log();
+    const std::uint64_t time_ns = by_hand->now_ns();
+
+    TestMachine in_one(config);
+    in_one->record_interrupts(true);
+    lumarc::UseBios = 1;
+    EXPECT_EQ(lumarc::StartGraphicsProgram(), driver);
+    EXPECT_EQ(lumarc::UseBios, 0);
+    ASSERT_EQ(in_one->interrupt_log().size(), calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(in_one->interrupt_log()[i].in.ax, calls[i].in.ax) << i;
+    EXPECT_EQ(in_one->video_mode(), 0x13);
+    EXPECT_EQ(in_one->graphics_open(), adapter == platform::Adapter::Vga);
+    EXPECT_EQ(in_one->now_ns(), time_ns);
+    EXPECT_EQ(driver, adapter == platform::Adapter::Vga ? platform::kDriverVga : platform::kGraphicsNotDetected);
+  }
+}
+
 // --- buffers, on both pixel paths
 
 class ExtensionBlit : public LumarcTest, public ::testing::WithParamInterface<bool> {
@@ -155,14 +194,14 @@ class ExtensionBlit : public LumarcTest, public ::testing::WithParamInterface<bo
       for (int x = x1; x <= x2; ++x) image[static_cast<std::size_t>(y * 320 + x)] = buffer_.at(x, y);
     return image;
   }
-  // How the pixels went: 64000-fold through the BIOS, or as direct writes.
+  // How the pixels went: one by one through the BIOS, or as block moves into video memory.
   void ExpectPath(std::uint64_t pixels) {
     if (GetParam()) {
       EXPECT_EQ(Plots().size(), pixels);
       EXPECT_EQ(DirectWrites(), 0u);
     } else {
       EXPECT_EQ(InterruptCount(), 0u);
-      EXPECT_EQ(DirectWrites(), pixels);
+      EXPECT_EQ(DirectWrites(), pixels * lumarc_test::kBlockNs);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "lumarc/ext/extension.h"
 #include "lumarc/lumarc.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime.h"
@@ -34,6 +35,13 @@ TEST(NoMachine, EveryKindOfCallEndsWithAMessageAndStatus1) {
       {"KeyWaiting", [] { platform::KeyWaiting(); }},
       {"WaitMs", [] { platform::WaitMs(10); }},
       {"EndProgram", [] { platform::EndProgram(0); }},
+      {"StartGraphicsProgram", [] { lumarc::StartGraphicsProgram(); }},
+      {"FillRect on the screen", [] { lumarc::FillRect(lumarc::kScreen, 0, 0, 10, 10, 1); }},
+      {"DrawLine on the screen", [] { lumarc::DrawLine(lumarc::kScreen, 0, 0, 10, 10, 1); }},
+      {"BlitBuffer", [] {
+         static const lumarc::Buffer buffer;
+         lumarc::BlitBuffer(buffer);
+       }},
   };
   for (const Case& c : cases)
     EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(1), "where no machine runs.*platform::RunProgram") << c.name;
