@@ -53,6 +53,27 @@ TEST(ExtensionPalette, BlocksAreOneBiosCallEachAndWrapAfterEntry255) {
   EXPECT_EQ(pc->interrupt_log()[1].in.ax, 0x1017);
 }
 
+TEST(ExtensionPalette, MoreThan256EntriesGoRoundAgainTheLaterOverTheEarlier) {
+  for (const Word count : {Word{300}, Word{30000}, Word{65535}}) {
+    TestMachine pc;
+    pc->record_interrupts(true);
+    std::vector<Rgb6> colours;
+    for (Word i = 0; i < count; ++i)
+      colours.push_back(Rgb6{static_cast<Byte>(i % 64), static_cast<Byte>(i / 64 % 64), static_cast<Byte>(i / 4096)});
+    lumarc::SetColours(10, count, colours.data());
+    // Entry e holds the last colour that landed on it: colours[i] with (10 + i) mod 256 = e.
+    for (Word i = static_cast<Word>(count - 256); i < count; ++i)
+      EXPECT_EQ(pc->palette()[(10u + i) % 256], colours[i]) << count << " entries, colour " << i;
+    ASSERT_EQ(pc->interrupt_log().size(), 1u);
+    EXPECT_EQ(pc->interrupt_log()[0].in.cx, 256) << "one block of the entries that count";
+
+    // Read back, the entries come round again as often as asked for.
+    std::vector<Rgb6> back(count);
+    lumarc::GetColours(200, count, back.data());
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(back[i], pc->palette()[(200 + i) % 256]) << i;
+  }
+}
+
 TEST(ExtensionPalette, WaitRetraceReturnsAtTheStartOfEachNextRetrace) {
   TestMachine pc;
   for (std::uint64_t k = 1; k <= 3; ++k) {
