@@ -8,6 +8,7 @@
 #include "lumarc/ext/buffer.h"
 #include "lumarc/ext/draw.h"
 #include "lumarc/ext/font.h"
+#include "lumarc/ext/image.h"
 #include "lumarc/ext/input.h"
 #include "lumarc/ext/keys.h"
 #include "lumarc/ext/palette.h"
