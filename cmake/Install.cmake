@@ -16,8 +16,8 @@ install(DIRECTORY lumarc/include/lumarc DESTINATION ${LUMARC_INSTALL_INCLUDEDIR}
 install(DIRECTORY platform DESTINATION ${LUMARC_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 install(FILES ${LUMARC_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${LUMARC_LIBRARY_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
-install(FILES LICENSE README.md docs/programming.md docs/pace.md docs/trace.md docs/recording.md docs/web.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES LICENSE README.md docs/programming.md docs/programming.png docs/pace.md docs/trace.md docs/recording.md
+              docs/web.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(LUMARC_API_REFERENCE)
   install(DIRECTORY ${LUMARC_API_REFERENCE}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/html)
 endif()

@@ -50,7 +50,7 @@ stage_docs() {
 # and the API reference when Doxygen is there to make it.
 check_installed_docs() {
   local prefix=$1 doc="$1/share/doc/lumarc" page
-  for page in README.md programming.md pace.md trace.md recording.md web.md; do
+  for page in README.md programming.md programming.png pace.md trace.md recording.md web.md; do
     test -s "${doc}/${page}" || { echo "not installed: ${doc}/${page}" >&2; return 1; }
   done
   if command -v man >/dev/null; then
