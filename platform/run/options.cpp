@@ -27,7 +27,13 @@ const PaceProfile* FindSpeed(std::string_view name) {
   return nullptr;
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Built in place: g++ 12 warns falsely (-Wrestrict) about "'" + std::string(text), whose
+// rvalue operator+ inserts into the temporary.
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text).push_back('\'');
+  return quoted;
+}
 
 // "1500ms,3s" into `times`; false for an empty list or a comma with no time after it.
 bool AddTimes(std::string_view text, std::vector<std::uint64_t>& times) {
