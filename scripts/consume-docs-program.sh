@@ -13,7 +13,7 @@ if [ "${1:-}" = --subdirectory ]; then
   shift
 fi
 prefix=$(realpath "$1")
-work=$2
+work=$(realpath -m "$2")
 source_dir=$(realpath "$(dirname "$0")/..")
 docs="$source_dir/docs/programming.md"
 pc_dir=$(dirname "$(find "$prefix" -name lumarc.pc -print -quit)")
