@@ -60,7 +60,8 @@ TEST(Surface, ABufferKeepsTheScreensSizeForGood) {
   buffer.at(319, 199) = 5;
   Surface& surface = buffer;
   EXPECT_THROW(surface = Surface(10, 10), std::invalid_argument);
-  EXPECT_THROW(surface = std::move(Surface(10, 10)), std::invalid_argument);
+  Surface small(10, 10);
+  EXPECT_THROW(surface = std::move(small), std::invalid_argument);
   EXPECT_EQ(buffer.width(), 320);
   EXPECT_EQ(buffer.at(319, 199), 5);
   surface = Surface(320, 200, 3);
