@@ -1,21 +1,45 @@
 #include "platform/runtime.h"
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/pc/machine.h"
 
 namespace platform {
 
 namespace {
+
 Machine* current_machine = nullptr;
+
+// What the inline calls of runtime.h reach when no machine runs: a clock whose next event
+// is always due (so the first charge asks for the machine) and a window of its own.
+std::array<Byte, kVideoWindowBytes> no_machine_window{};
+detail::DirectAccess no_machine{no_machine_window.data()};
+
+// A call of the run-time or the library outside a run: there is nothing to act on, and no
+// RunProgram to hand an exit to, so the process ends here rather than on a null machine.
+[[noreturn]] void NoMachineRuns() {
+  std::fputs(
+      "error: a Lumarc or run-time call was made where no machine runs; call it from the program "
+      "that platform::RunProgram runs\n",
+      stderr);
+  std::exit(kExitFailure);
+}
+
 }  // namespace
 
-detail::DirectAccess* detail::current_direct_access = nullptr;
+detail::DirectAccess* detail::current_direct_access = &no_machine;
 void detail::ServiceDueEvents() { CurrentMachine().service_events(); }
 
-Machine& CurrentMachine() { return *current_machine; }
+Machine& CurrentMachine() {
+  if (!current_machine) NoMachineRuns();
+  return *current_machine;
+}
 Machine* CurrentMachineOrNull() { return current_machine; }
 void SetCurrentMachine(Machine* machine) {
   current_machine = machine;
-  detail::current_direct_access = machine ? &machine->direct_access() : nullptr;
+  detail::current_direct_access = machine ? &machine->direct_access() : &no_machine;
 }
 
 void Intr(Byte number, Registers& regs) { CurrentMachine().interrupt(number, regs); }

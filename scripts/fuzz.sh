@@ -2,14 +2,14 @@
 # Builds the fuzz targets (the fuzz preset: clang, libFuzzer, ASan, UBSan) and runs each
 # for SECONDS (default 30), at most FUZZ_JOBS (default 4) at once. Fails on any finding:
 # the input that tripped a target is kept in build/fuzz/findings/.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: options key_script lumarc interrupt png gif
+#   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: options key_script lumarc interrupt png gif png_load pcx_load
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(options key_script lumarc interrupt png gif)
+[ ${#targets[@]} -gt 0 ] || targets=(options key_script lumarc interrupt png gif png_load pcx_load)
 jobs=${FUZZ_JOBS:-4}
 
 cmake --preset fuzz >/dev/null

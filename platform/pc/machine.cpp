@@ -18,6 +18,7 @@ Machine::Machine(MachineConfig config, std::unique_ptr<ConsoleSink> console)
   direct_.window = video_memory_.data();
   direct_.write_ns = config_.pace.video_write_ns;
   direct_.read_ns = config_.pace.video_read_ns;
+  direct_.block_write_ns = config_.pace.video_block_write_ns;
   // What the BIOS leaves at power-on for an 80x25 colour VGA; the DAC starts black.
   set_bda_word(0x63, 0x03D4);  // the CRT controller's port
   bios_data_[kBdaVideoFlags] = 0x60;
@@ -48,6 +49,7 @@ constexpr std::uint32_t kTextWindowStart = LinearAddress(0xB800, 0);
 constexpr std::uint32_t kBiosDataStart = LinearAddress(0x0040, 0);
 constexpr std::uint32_t kShiftFlagsAddress = LinearAddress(0x0040, 0x0017);
 constexpr std::uint32_t kModelByteAddress = LinearAddress(0xF000, 0xFFFE);
+constexpr std::uint32_t kVideoRomStart = LinearAddress(kVideoRomSegment, 0);
 
 }  // namespace
 
@@ -62,6 +64,7 @@ Byte Machine::peek_linear(std::uint32_t at) const {
   if (at == kShiftFlagsAddress) return shift_flags_;
   if (at - kBiosDataStart < kBiosDataBytes) return bios_data_[at - kBiosDataStart];
   if (at == kModelByteAddress) return config_.model_byte;
+  if (at - kVideoRomStart < kVideoRomBytes) return VideoRomByte(at - kVideoRomStart);
   return 0xFF;  // nothing else of the address space is emulated
 }
 

@@ -128,8 +128,9 @@ class Machine {
   static constexpr std::size_t kDataAreaBytes = 65536;
   // A byte of the PC's address space by segment:offset (linear = segment * 16 + offset):
   // the data area, the A000h window, the text buffer at B800h, the BIOS data area at
-  // 0040h (the host-fed shift flags at 0040:0017) and the model byte at F000:FFFE. The
-  // rest of the address space reads FFh. Writes reach the data area and the two windows.
+  // 0040h (the host-fed shift flags at 0040:0017), the video ROM at C000h and the model
+  // byte at F000:FFFE. The rest of the address space reads FFh. Writes reach the data area
+  // and the two windows.
   Byte peek(Word segment, Word offset) const;
   void poke(Word segment, Word offset, Byte value);
   // The same by linear address, for what runs on past the end of a segment (a BIOS table).
@@ -337,6 +338,7 @@ class Machine {
   void teletype(Byte character, Byte colour_13h);
   void console_to_screen(std::string_view text);
   void dac_bios(Registers& regs);
+  void font_information(Registers& regs) const;
   void keyboard_bios(Registers& regs);
   void mouse_driver(Registers& regs);
   void follow_mouse(const MouseInput* from, const MouseInput& to);
@@ -463,7 +465,8 @@ constexpr std::uint64_t RetracesBy(std::uint64_t ns) {
 }
 
 // The machine that the run-time functions act on. A front end sets it before it starts
-// the program; tests set one per test with MachineScope.
+// the program; tests set one per test with MachineScope. When none is set, the call ends
+// the process with a message on standard error and exit status 1.
 Machine& CurrentMachine();
 // Makes `machine` the current one (null: none).
 void SetCurrentMachine(Machine* machine);

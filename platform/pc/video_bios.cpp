@@ -137,6 +137,9 @@ void Machine::video_bios(Registers& regs) {
     case 0x10:
       dac_bios(regs);  // charges its own time
       return;
+    case 0x11:
+      if (regs.al() == 0x30) font_information(regs);  // the character generator's loads are not emulated
+      break;
     case 0x0F:
       // Bit 7 of AL says that the last mode set kept video memory.
       regs.set_al(static_cast<Byte>(bios_data_[kBdaVideoMode] | (bios_data_[kBdaVideoFlags] & 0x80u)));
@@ -147,6 +150,55 @@ void Machine::video_bios(Registers& regs) {
       return;  // a service this BIOS does not offer returns without effect
   }
   advance_ns(pace.bios_other_ns);
+}
+
+// --- the character sets in the ROM
+
+Byte VideoRomByte(std::size_t offset) {
+  constexpr std::size_t kBytes8x16 = sizeof(Font8x16);
+  constexpr std::size_t kBytes8x8 = sizeof(Font8x8);
+  if (offset == 0) return 0x55;
+  if (offset == 1) return 0xAA;
+  if (offset == 2) return static_cast<Byte>(kVideoRomBytes / 512);
+  const std::size_t in8x16 = offset - std::size_t{kRomFont8x16};
+  if (in8x16 < kBytes8x16) return kFont8x16[in8x16 / 16][in8x16 % 16];
+  const std::size_t in8x8 = offset - std::size_t{kRomFont8x8};
+  if (in8x8 < kBytes8x8) return kFont8x8[in8x8 / 8][in8x8 % 8];
+  if (offset == kRomNoAlternates) return 0x00;
+  return 0xFF;
+}
+
+// AX=1130h: where a character set is (ES:BP), by BH: 00h the vector of interrupt 1Fh
+// (8x8, codes 80h-FFh), 01h that of interrupt 43h (the graphics modes' set, the 8x8),
+// 03h and 04h the 8x8 set's two halves, 06h the 8x16, 05h and 07h the lists of 9-dot
+// alternates (empty). CX gets the current character height and DL the last row. This ROM
+// has no 8x14 set: for 02h, and for any other BH, ES:BP stay as they were.
+void Machine::font_information(Registers& regs) const {
+  auto point_at = [&regs](Word offset) {
+    regs.es = kVideoRomSegment;
+    regs.bp = offset;
+  };
+  switch (regs.bh()) {
+    case 0x00:
+    case 0x04:
+      point_at(static_cast<Word>(kRomFont8x8 + 128 * 8));
+      break;
+    case 0x01:
+    case 0x03:
+      point_at(kRomFont8x8);
+      break;
+    case 0x05:
+    case 0x07:
+      point_at(kRomNoAlternates);
+      break;
+    case 0x06:
+      point_at(kRomFont8x16);
+      break;
+    default:
+      break;
+  }
+  regs.cx = bda_word(0x85);
+  regs.set_dl(bios_data_[0x84]);
 }
 
 // --- the mode set

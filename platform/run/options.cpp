@@ -27,7 +27,13 @@ const PaceProfile* FindSpeed(std::string_view name) {
   return nullptr;
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Built in place: g++ 12 warns falsely (-Wrestrict) about "'" + std::string(text), whose
+// rvalue operator+ inserts into the temporary.
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text).push_back('\'');
+  return quoted;
+}
 
 // "1500ms,3s" into `times`; false for an empty list or a comma with no time after it.
 bool AddTimes(std::string_view text, std::vector<std::uint64_t>& times) {
@@ -157,7 +163,7 @@ const std::vector<OptionSpec> kOptions = {
      "recordings are made on the command line", ApplyRecord},
     {"trace", 0, "FILE",
      "write a line for every interrupt call, port access and key the program takes\n"
-     "(docs/trace.md) into FILE, or to standard error for '-'",
+     "(" LUMARC_DOC_DIR "/trace.md) into FILE, or to standard error for '-'",
      "the trace is written on the command line",
      [](HostOptions& o, std::string_view v) { return NonEmpty(v, "file", o.trace_path); }},
     {"aspect", 0, "4:3|square", "the picture: a VGA monitor's 4:3 (default) or square pixels", "", ApplyAspect},
@@ -457,7 +463,12 @@ std::string HostOptionsHelp() {
       "Exit status: the program's own (0), 255 after Ctrl-Break or an interruption,\n"
       "1 when console output fails or a snapshot or recording cannot be written, 2 for\n"
       "a bad command line, 3 when the program waits for a key that the key script does\n"
-      "not give.\n";
+      "not give.\n"
+      "\n"
+      "Documentation, installed in " LUMARC_DOC_DIR ":\n"
+      "  README.md, programming.md (writing programs with Lumarc), pace.md, trace.md,\n"
+      "  recording.md, web.md and html/index.html (the API reference); and the man\n"
+      "  pages demo(1), palview(1) and lumarc(3).\n";
   return help;
 }
 

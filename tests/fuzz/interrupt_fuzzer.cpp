@@ -75,8 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::Intr(number, out);
     const State after = Capture(machine);
 
-    // Pointer, index and segment registers are no service's output here.
-    FUZZ_CHECK(out.bp == in.bp && out.si == in.si && out.di == in.di && out.ds == in.ds && out.es == in.es);
+    // Pointer, index and segment registers are no service's output here, but for the font
+    // information's pointer in ES:BP, which lies in the video ROM.
+    const bool font_information = video && in.ax == 0x1130;
+    FUZZ_CHECK(out.si == in.si && out.di == in.di && out.ds == in.ds);
+    if (font_information) {
+      FUZZ_CHECK((out.es == in.es && out.bp == in.bp) || out.es == platform::kVideoRomSegment);
+    } else {
+      FUZZ_CHECK(out.bp == in.bp && out.es == in.es);
+    }
     // Only the keyboard's look at the next key reports in the flags: the zero flag.
     const bool looks_at_keys = keyboard && (in.ah() == 0x01 || in.ah() == 0x11);
     FUZZ_CHECK((out.flags & ~(looks_at_keys ? platform::kZeroFlag : 0u)) ==

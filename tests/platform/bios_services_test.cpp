@@ -1,10 +1,12 @@
-// The BIOS and driver services for new programs: the DAC through interrupt 10h, the
-// keyboard through interrupt 16h and the mouse through interrupt 33h.
+// The BIOS and driver services for new programs: the DAC and the ROM's character sets
+// through interrupt 10h, the keyboard through interrupt 16h and the mouse through
+// interrupt 33h.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "platform/pc/video_data.h"
 #include "platform/runtime.h"
 #include "test_machine.h"
 
@@ -111,6 +113,50 @@ TEST(DacBios, AfterABlockReadTheReadIndexIsPastTheBlock) {
   const Rgb6 seventh = pc->palette()[7];
   EXPECT_EQ(platform::InPort(0x3C9), seventh.r);
   EXPECT_EQ(platform::InPort(0x3C9), seventh.g);
+}
+
+// --- interrupt 10h, AX=1130h
+
+// Whether the `height`-byte glyphs of `codes` codes at ES:BP are those of `font`, from `first` on.
+template <typename Font>
+bool RomHolds(const Registers& at, const Font& font, unsigned first, unsigned codes) {
+  const unsigned height = static_cast<unsigned>(font[0].size());
+  for (unsigned code = 0; code < codes; ++code)
+    for (unsigned row = 0; row < height; ++row)
+      if (platform::PeekByte(at.es, static_cast<Word>(at.bp + code * height + row)) != font[first + code][row])
+        return false;
+  return true;
+}
+
+TEST(FontInformation, PointsAtEachCharacterSetInTheRomWithTheModesHeightAndRows) {
+  TestMachine pc;
+  testing_support::VideoBios(0x0013);
+  const Registers lower = Interrupt(0x10, 0x1130, 0x0300, 0xFFFF, 0xFFFF, 0x1234);
+  EXPECT_EQ(lower.es, platform::kVideoRomSegment);
+  EXPECT_TRUE(RomHolds(lower, platform::kFont8x8, 0, 128));
+  EXPECT_EQ(lower.cx, 8) << "mode 13h's character height";
+  EXPECT_EQ(lower.dl(), 24) << "its last row";
+  EXPECT_TRUE(RomHolds(Interrupt(0x10, 0x1130, 0x0400), platform::kFont8x8, 128, 128));
+  EXPECT_TRUE(RomHolds(Interrupt(0x10, 0x1130, 0x0000), platform::kFont8x8, 128, 128)) << "interrupt 1Fh";
+  EXPECT_TRUE(RomHolds(Interrupt(0x10, 0x1130, 0x0100), platform::kFont8x8, 0, 256)) << "interrupt 43h";
+  EXPECT_TRUE(RomHolds(Interrupt(0x10, 0x1130, 0x0600), platform::kFont8x16, 0, 256));
+  const Registers alternates = Interrupt(0x10, 0x1130, 0x0700);
+  EXPECT_EQ(platform::PeekByte(alternates.es, alternates.bp), 0) << "an empty list";
+  EXPECT_EQ(platform::PeekByte(platform::kVideoRomSegment, 0), 0x55);
+  EXPECT_EQ(platform::PeekByte(platform::kVideoRomSegment, 1), 0xAA);
+
+  // No 8x14 set in this ROM: ES:BP as they were. The text mode's cells are 16 lines.
+  testing_support::VideoBios(0x0003);
+  Registers none;
+  none.ax = 0x1130;
+  none.bx = 0x0200;
+  none.es = 0x1234;
+  none.bp = 0x5678;
+  platform::Intr(0x10, none);
+  EXPECT_EQ(none.es, 0x1234);
+  EXPECT_EQ(none.bp, 0x5678);
+  EXPECT_EQ(none.cx, 16);
+  EXPECT_EQ(none.dl(), 24);
 }
 
 // --- interrupt 16h

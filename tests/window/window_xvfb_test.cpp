@@ -200,7 +200,10 @@ class WindowXvfbTest : public testing::Test {
       number.append(buffer, static_cast<std::size_t>(n));
     }
     close(fds[0]);
-    if (number.find('\n') != std::string::npos) display = ":" + number.substr(0, number.find('\n'));
+    // Appended to ":" in place: g++ 12 warns falsely (-Wrestrict) about the temporary that
+    // ":" + substr(...) would insert into.
+    const std::size_t end = number.find('\n');
+    if (end != std::string::npos) display.assign(":").append(number, 0, end);
     return server;
   }
 
