@@ -24,6 +24,7 @@ constexpr Word AsEnhancedWord(KeyStroke key) { return static_cast<Word>((unsigne
 }  // namespace
 
 void Machine::keyboard_bios(Registers& regs) {
+  ++reads_beside_polls_;  // every service reads the keyboard, whether or not it polls
   const bool enhanced = regs.ah() == 0x10 || regs.ah() == 0x11;
   auto drop_unknown_keys = [&] {
     while (!enhanced && key_count_ > 0 && OnlyOnTheEnhancedKeyboard(key_ring_[key_head_])) {
