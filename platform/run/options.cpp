@@ -48,15 +48,23 @@ std::string NonEmpty(std::string_view value, const char* what, std::string& into
   return {};
 }
 
+// Each --keys goes on where the one before ended: its first item's previous event is the
+// other's last, so the scripts are read as one.
 std::string ApplyKeys(HostOptions& options, std::string_view value) {
   std::string error;
   auto script = ParseKeyScript(value, error);
   if (!script) return error;
   if (script->keys.size() > kMaxScriptedKeys - options.keys.keys.size())
     return "the scripts ask for more than " + std::to_string(kMaxScriptedKeys) + " presses";
-  options.keys.auto_keys = options.keys.auto_keys || script->auto_keys;
-  options.keys.keys.insert(options.keys.keys.end(), script->keys.begin(), script->keys.end());
-  options.keys.mouse.insert(options.keys.mouse.end(), script->mouse.begin(), script->mouse.end());
+  options.key_script += (options.key_script.empty() ? "" : ",") + std::string(value);
+  options.keys = *ParseKeyScript(options.key_script, error);
+  return {};
+}
+
+std::string ApplyKeyGap(HostOptions& options, std::string_view value) {
+  const auto gap = ParseDuration(value);
+  if (!gap || *gap == 0) return "expected a time above 0 such as 250ms, not " + Quoted(value);
+  options.key_gap_ns = *gap;
   return {};
 }
 
@@ -113,14 +121,25 @@ const std::vector<OptionSpec> kOptions = {
      "", [](HostOptions& o, std::string_view) { o.headless = true; return std::string(); }},
     {"keys", 0, "SCRIPT",
      "scripted keys, separated by commas or blanks:\n"
-     "  KEY         at the program's next key wait\n"
-     "  KEY*N       N such presses, one per wait\n"
-     "  KEY@TIME    at machine time TIME (1500ms, 2s)\n"
-     "  auto        a key at every wait, 1 s after it began\n"
+     "  KEY          at the next key wait, or see --key-gap\n"
+     "  KEY*N        N such presses, one after the other\n"
+     "  KEY@TIME     at machine time TIME (1500ms, 2s)\n"
+     "  KEY+TIME     TIME after the previous event\n"
+     "  KEY.../HOLD  held down for HOLD (Right+1s/500ms)\n"
+     "  auto         a key at every wait, 1 s after it began\n"
      "KEY is a letter, a digit, Enter, Esc, Space, Tab, Backspace, F1-F12, Up, Down, Left,\n"
-     "Right, Home, End, PgUp, PgDn, Ins, Del or Ctrl-Break; TIME is at most 1000000000s, and\n"
-     "a script asks for 100000 presses at most in all. Mouse events, in screen pixels,\n"
-     "install the mouse driver as --mouse does:\n"
+     "Right, Home, End, PgUp, PgDn, Ins, Del or Ctrl-Break, or a modifier: Shift (the left\n"
+     "one), RShift, Ctrl or Alt, which held gives the keys pressed meanwhile their words with\n"
+     "it (Shift@1s/2s a@1.5s types A) and sets its shift flag. TIME and HOLD are at most\n"
+     "1000000000s, and a script asks for 100000 presses at most in all. The previous event\n"
+     "is the item before in the script (a key, a held key's press, a mouse event) at its\n"
+     "machine time: the time the script gives it, or for an untimed key the time it was\n"
+     "pressed; for the first item, the start. A held key goes down with its make code and its\n"
+     "word, repeats both at the rate of the PC's keyboard after a reset (first 500 ms after it\n"
+     "went down, then 10.9 times a second, for as long as no other key goes down after it)\n"
+     "and ends with its break code. A\n"
+     "key without a hold is typed: its word, with port 60h showing its break code. Mouse\n"
+     "events, in screen pixels, install the mouse driver as --mouse does:\n"
      "  move@TIME:X,Y     the pointer to pixel (X, Y)\n"
      "  click@TIME:X,Y    a click of the left button there\n"
      "  press@TIME:X,Y    the left button pressed there\n"
@@ -128,6 +147,13 @@ const std::vector<OptionSpec> kOptions = {
      "A click holds the button 100 ms. In a window the script runs on real time, and the\n"
      "keyboard is yours once it is used up",
      "", ApplyKeys},
+    {"key-gap", 0, "TIME",
+     "how long after the previous event an untimed key of --keys goes to a program that\n"
+     "keeps reading the keyboard without waiting for a key (default 250ms). Keeps reading: it\n"
+     "reads the keyboard (KeyWaiting, NextKey, interrupt 16h, port 60h) in every 50 ms slice\n"
+     "of machine time counted from that event; after a slice without a read the gap counts\n"
+     "anew from its end. A key wait takes the key at once all the same",
+     "", ApplyKeyGap},
     {"speed", 0, "286|386|486|max",
      "the pace of the PC: drawing, BIOS calls and key polls take the time they took on such\n"
      "a machine (default 386); max runs at native speed, where only pauses take time",
@@ -425,6 +451,14 @@ MachineConfig MachineConfigOf(const HostOptions& options) {
   config.pace = options.pace;
   config.command_line = JoinCommandLine(options.program_words);
   return config;
+}
+
+SessionSettings SessionSettingsOf(const HostOptions& options) {
+  SessionSettings settings;
+  settings.machine = MachineConfigOf(options);
+  settings.keys = options.keys;
+  settings.key_gap_ns = options.key_gap_ns;
+  return settings;
 }
 
 std::string HostOptionsHelp() {

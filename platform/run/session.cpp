@@ -15,7 +15,9 @@ constexpr std::int64_t kLongestSleepNs = 50'000'000;
 }  // namespace
 
 Session::Session(SessionSettings settings, std::unique_ptr<ConsoleSink> console)
-    : settings_(std::move(settings)), machine_(settings_.machine, std::move(console)), feed_(settings_.keys) {}
+    : settings_(std::move(settings)),
+      machine_(settings_.machine, std::move(console)),
+      feed_(settings_.keys, settings_.key_gap_ns) {}
 
 Session::~Session() { machine_.attach_host(nullptr); }
 
@@ -238,7 +240,7 @@ void Session::hand_over_input() {
     shift = std::exchange(shift_, std::nullopt);
     mouse = std::exchange(mouse_, std::nullopt);
   }
-  if (shift) machine_.set_shift_flags(BiosShiftFlags(*shift));
+  if (shift) machine_.set_shift_flags(static_cast<Byte>(BiosShiftFlags(*shift) | feed_.held_shift_flags()));
   if (mouse) machine_.set_mouse_input(*mouse);
   // In order: a key's make code, then its word, and its break code when it is let go. A
   // word is dropped when the BIOS buffer is full, as on the PC.

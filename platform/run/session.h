@@ -56,6 +56,9 @@ class SessionWatcher {
 struct SessionSettings {
   MachineConfig machine;
   KeyScript keys;
+  // How long after the previous scripted event an untimed key goes to a program that keeps
+  // reading the keyboard without waiting (--key-gap).
+  std::uint64_t key_gap_ns = kDefaultKeyGapNs;
   // The front end's wall clock, when it has one; null for a headless run on the command line.
   WallClock* wall_clock = nullptr;
   // The machine keeps pace with the wall clock (the window, the page); otherwise it runs

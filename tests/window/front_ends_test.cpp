@@ -28,7 +28,8 @@ std::uint64_t Hash(const Byte* bytes, std::size_t size, std::uint64_t hash = 146
   return hash;
 }
 
-// What a run shows at each key wait: its machine time and the monitor's picture.
+// What a run shows at each key wait (its machine time and the monitor's picture), and when
+// the script's keys reach the buffer (a program that never waits gets them by the key gap).
 struct WaitSeen {
   std::uint64_t time_ns;
   std::uint64_t picture;
@@ -44,14 +45,22 @@ class WaitLog final : public platform::SessionWatcher {
     hash = Hash(&picture_.palette[0].r, sizeof picture_.palette, hash);
     waits.push_back({machine.now_ns(), hash});
   }
+  std::uint64_t on_time(const Machine& machine) override {
+    if (machine.keys_buffered() > buffered_) keys_given.push_back(machine.now_ns());
+    buffered_ = machine.keys_buffered();
+    return platform::kNever;
+  }
   std::vector<WaitSeen> waits;
+  std::vector<std::uint64_t> keys_given;
 
  private:
   platform::ScreenPicture picture_;
+  std::size_t buffered_ = 0;
 };
 
 struct FrontRun {
   std::vector<WaitSeen> waits;
+  std::vector<std::uint64_t> keys_given;
   int exit_status = -1;
   std::uint64_t end_ns = 0;
 };
@@ -81,6 +90,7 @@ FrontRun Headless(const FrontCase& c) {
   FrontRun run;
   run.exit_status = session.run(c.program).exit_status;
   run.waits = log.waits;
+  run.keys_given = log.keys_given;
   run.end_ns = session.machine().now_ns();
   return run;
 }
@@ -108,6 +118,7 @@ FrontRun InAWindow(const FrontCase& c) {
   FrontRun run;
   run.exit_status = front.run(session, c.program).exit_status;
   run.waits = log.waits;
+  run.keys_given = log.keys_given;
   run.end_ns = session.machine().now_ns();
   return run;
 }
@@ -117,9 +128,10 @@ class FrontEnds : public testing::TestWithParam<FrontCase> {};
 TEST_P(FrontEnds, TheSameRunInEveryFrontEnd) {
   const FrontRun headless = Headless(GetParam());
   const FrontRun window = InAWindow(GetParam());
-  ASSERT_FALSE(headless.waits.empty());
+  ASSERT_FALSE(headless.keys_given.empty());
   EXPECT_EQ(window.exit_status, headless.exit_status);
   EXPECT_EQ(window.waits, headless.waits);
+  EXPECT_EQ(window.keys_given, headless.keys_given);
   EXPECT_EQ(window.end_ns, headless.end_ns);
 }
 
