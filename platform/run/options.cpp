@@ -68,6 +68,12 @@ std::string ApplyKeyGap(HostOptions& options, std::string_view value) {
   return {};
 }
 
+std::string ApplyUntil(HostOptions& options, std::string_view value) {
+  options.until_ns = ParseDuration(value);
+  if (!options.until_ns) return "expected a machine time such as 10s or 1500ms (at most 1000000000s), not " + Quoted(value);
+  return {};
+}
+
 std::string ApplySpeed(HostOptions& options, std::string_view value) {
   const PaceProfile* profile = FindSpeed(value);
   if (!profile) return "expected 286, 386, 486 or max, not " + Quoted(value);
@@ -129,8 +135,8 @@ const std::vector<OptionSpec> kOptions = {
      "  auto         a key at every wait, 1 s after it began\n"
      "KEY is a letter, a digit, Enter, Esc, Space, Tab, Backspace, F1-F12, Up, Down, Left,\n"
      "Right, Home, End, PgUp, PgDn, Ins, Del or Ctrl-Break, or a modifier: Shift (the left\n"
-     "one), RShift, Ctrl or Alt, which held gives the keys pressed meanwhile their words with\n"
-     "it (Shift@1s/2s a@1.5s types A) and sets its shift flag. TIME and HOLD are at most\n"
+     "one), RShift, Ctrl or Alt; held, a modifier sets its shift flag and the keys pressed\n"
+     "meanwhile give their words with it (Shift@1s/2s a@1.5s types A). TIME and HOLD are at most\n"
      "1000000000s, and a script asks for 100000 presses at most in all. The previous event\n"
      "is the item before in the script (a key, a held key's press, a mouse event) at its\n"
      "machine time: the time the script gives it, or for an untimed key the time it was\n"
@@ -154,6 +160,12 @@ const std::vector<OptionSpec> kOptions = {
      "of machine time counted from that event; after a slice without a read the gap counts\n"
      "anew from its end. A key wait takes the key at once all the same",
      "", ApplyKeyGap},
+    {"until", 0, "TIME",
+     "end the run at machine time TIME (10s, 1500ms), its files whole, with a line that says\n"
+     "so and exit status 4; also in a window and on the page. Without it, a headless run in\n"
+     "which 60 s of machine time pass after the script's last event with nothing due from it\n"
+     "(it is used up, or the program never takes its next key) ends with status 3",
+     "", ApplyUntil},
     {"speed", 0, "286|386|486|max",
      "the pace of the PC: drawing, BIOS calls and key polls take the time they took on such\n"
      "a machine (default 386); max runs at native speed, where only pauses take time",
@@ -458,6 +470,7 @@ SessionSettings SessionSettingsOf(const HostOptions& options) {
   settings.machine = MachineConfigOf(options);
   settings.keys = options.keys;
   settings.key_gap_ns = options.key_gap_ns;
+  settings.until_ns = options.until_ns;
   return settings;
 }
 
@@ -489,7 +502,8 @@ std::string HostOptionsHelp() {
       "Exit status: the program's own (0), 255 after Ctrl-Break or an interruption,\n"
       "1 when console output fails or a snapshot or recording cannot be written, 2 for\n"
       "a bad command line, 3 when the program waits for a key that the key script does\n"
-      "not give.\n";
+      "not give or a headless run has had nothing from its script for 60 s of machine\n"
+      "time, 4 when --until ended the run.\n";
   return help;
 }
 

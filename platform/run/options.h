@@ -23,6 +23,7 @@ struct HostOptions {
   KeyScript keys;
   std::string key_script;                   // the --keys scripts, one after the other
   std::uint64_t key_gap_ns = kDefaultKeyGapNs;  // --key-gap
+  std::optional<std::uint64_t> until_ns;    // --until: the run ends at this machine time
   std::string snapshot_dir;               // --snapshot DIR: named snapshots; empty: none
   std::vector<std::uint64_t> snapshot_at_ns;
   Adapter adapter = Adapter::Vga;
@@ -93,7 +94,7 @@ std::string JoinCommandLine(const std::vector<std::string>& words);
 // The machine that the options ask for: its adapter, graphics driver, mouse, pace and the
 // program's command line.
 MachineConfig MachineConfigOf(const HostOptions& options);
-// The run that the options ask for: that machine, the key script and the key gap.
+// The run that the options ask for: that machine, the key script, the key gap and the end.
 SessionSettings SessionSettingsOf(const HostOptions& options);
 
 // The option summary for --help, with the exit statuses.

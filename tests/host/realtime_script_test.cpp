@@ -1,6 +1,7 @@
 // Key scripts for programs that never wait for a key: the real-time probe (a loop that
 // draws at every retrace and reads the keyboard) run headless through the session under
-// scripts of relative times, untimed keys after the key gap, held keys and held modifiers.
+// scripts of relative times, untimed keys after the key gap, held keys and held modifiers,
+// and the ends of such a run: --until, and a minute after the script has nothing more.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -43,7 +44,8 @@ struct ProbeRun {
   int key_waits = 0;
 };
 
-ProbeRun RunProbe(const char* keys, std::uint64_t key_gap_ns = kDefaultKeyGapNs) {
+ProbeRun RunProbe(const char* keys, std::uint64_t key_gap_ns = kDefaultKeyGapNs,
+                  std::optional<std::uint64_t> until_ns = {}, void (*program)() = realtime_probe::Main) {
   std::string error;
   const auto script = platform::ParseKeyScript(keys, error);
   EXPECT_TRUE(script) << error;
@@ -51,9 +53,10 @@ ProbeRun RunProbe(const char* keys, std::uint64_t key_gap_ns = kDefaultKeyGapNs)
   config.pace = platform::kSpeedMax;
   platform::SessionSettings settings = testing_support::Headless(script.value_or(platform::KeyScript{}), config);
   settings.key_gap_ns = key_gap_ns;
+  settings.until_ns = until_ns;
   auto* console = new platform::StringConsoleSink;
   platform::Session session(settings, std::unique_ptr<platform::ConsoleSink>(console));
-  const platform::SessionOutcome outcome = session.run(realtime_probe::Main);
+  const platform::SessionOutcome outcome = session.run(program);
   ProbeRun run;
   run.exit_status = outcome.exit_status;
   run.messages = outcome.messages;
@@ -216,6 +219,70 @@ TEST(RealTimeScript, AKeyHeldForASecondAndAHalfIsSeenHeldThatLong) {
   }
   ASSERT_TRUE(down && up) << ::testing::PrintToString(run.seen);
   EXPECT_NEAR(static_cast<double>(*up - *down), 1'500'000.0, static_cast<double>(kRetraceUs));
+}
+
+// The ends of a run whose program never waits for a key: at --until's time, or a minute of
+// machine time after the script has nothing more to give it.
+TEST(RealTimeScript, ARunThatNeverWaitsEndsAtUntilOrAMinuteAfterItsScript) {
+  constexpr std::uint64_t kS = 1'000'000'000;
+  struct Case {
+    const char* what;
+    const char* keys;
+    std::uint64_t key_gap_ns;
+    std::optional<std::uint64_t> until_ns;
+    int exit_status;
+    std::uint64_t end_ns;  // the machine's time at the end, to a millisecond
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--until without a script", "", kDefaultKeyGapNs, 2 * kS, platform::kExitUntil, 2 * kS,
+       "stopped at 2 s of machine time (--until)"},
+      {"--until before the script's end", "Right@1s Esc@5s", kDefaultKeyGapNs, 2500'000'000, platform::kExitUntil,
+       2500'000'000, "stopped at 2.5 s of machine time (--until)"},
+      {"a used-up script", "Right@0.5s", kDefaultKeyGapNs, {}, platform::kExitScriptEnded, 60'500'000'000,
+       "the key script has had no more since its last event, at 0.5 s, and the program went on for 60 s"},
+      {"a held key's end is the script's last event", "Right@1s/2s", kDefaultKeyGapNs, {},
+       platform::kExitScriptEnded, 63 * kS, "since its last event, at 3 s"},
+      {"an untimed key never taken", "Space", 100 * kS, {}, platform::kExitScriptEnded, 60 * kS,
+       "the program has not taken the key script's next untimed key in 60 s of machine time since the start"},
+      {"auto keys, never a wait", "auto", kDefaultKeyGapNs, {}, platform::kExitScriptEnded, 60 * kS,
+       "the program has not waited for a key in 60 s of machine time since the start"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProbeRun run = RunProbe(c.keys, c.key_gap_ns, c.until_ns);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_NE(run.messages[0].find(c.says), std::string::npos) << run.messages[0];
+    EXPECT_GE(run.end_ns, c.end_ns);
+    EXPECT_LT(run.end_ns, c.end_ns + 1'000'000);
+  }
+}
+
+// The outputs end at --until's time even when the program's last step (here a pause) goes
+// past it, and no retrace after it is shown.
+TEST(RealTimeScript, UntilEndsTheFramesAtItsTimeInsideALongPause) {
+  struct EndLog final : platform::FrameOutput {
+    void show(const platform::ScreenPicture&, std::uint64_t time_ns) override { last_shown_ns = time_ns; }
+    void end(const platform::ScreenPicture&, std::uint64_t time_ns, bool) override { end_ns = time_ns; }
+    std::uint64_t last_shown_ns = 0;
+    std::uint64_t end_ns = 0;
+  } log;
+  platform::SessionSettings settings;
+  settings.until_ns = 1'000'000'000;
+  platform::Session session(settings, std::make_unique<platform::StringConsoleSink>());
+  session.frames().add_output(log);
+  const auto outcome = session.run([] {
+    platform::Registers regs;
+    regs.ax = 0x0013;
+    platform::Intr(0x10, regs);
+    platform::WaitMs(3000);
+    platform::EndProgram(0);
+  });
+  EXPECT_EQ(outcome.exit_status, platform::kExitUntil);
+  EXPECT_EQ(log.end_ns, 1'000'000'000u);
+  EXPECT_LE(log.last_shown_ns, 1'000'000'000u);
+  EXPECT_GE(session.machine().now_ns(), 3'000'000'000u);  // the pause was charged whole
 }
 
 }  // namespace

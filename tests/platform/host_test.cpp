@@ -63,11 +63,13 @@ TEST(HostOptions, ValuesAndErrors) {
   EXPECT_EQ(options->adapter, platform::Adapter::None);
   EXPECT_EQ(options->snapshot_at_ns, (std::vector<std::uint64_t>{1'500'000'000, 2'000'000'000}));
   EXPECT_EQ(options->key_gap_ns, platform::kDefaultKeyGapNs);
+  EXPECT_FALSE(options->until_ns);
 
   // Two scripts are read as one: the second's first key follows the first's mouse event.
-  auto timing = Parse({"--key-gap=100ms", "--keys", "a move@1s:0,0", "--keys", "b+1s"});
+  auto timing = Parse({"--key-gap", "100ms", "--until=2.5s", "--keys", "a move@1s:0,0", "--keys", "b+1s"});
   ASSERT_TRUE(timing);
   EXPECT_EQ(timing->key_gap_ns, 100'000'000u);
+  EXPECT_EQ(timing->until_ns, 2'500'000'000u);
   ASSERT_EQ(timing->keys.keys.size(), 2u);
   EXPECT_EQ(timing->keys.keys[1].after_mouse, 0u);
   EXPECT_EQ(timing->keys.mouse.size(), 1u);
@@ -92,6 +94,8 @@ TEST(HostOptions, ValuesAndErrors) {
       {{"--keys", "a*50000", "--keys", "b*50000,c"}, "more than 100000 presses"},
       {{"--key-gap", "0s"}, "--key-gap: expected a time above 0"},
       {{"--key-gap", "fast"}, "expected a time above 0"},
+      {{"--until", "soon"}, "--until: expected a machine time"},
+      {{"--until", "1000000001s"}, "expected a machine time"},
   };
   for (const Bad& b : bad) {
     std::string error;
