@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/front/window/window_front.h"
 #include "platform/run/session.h"
 #include "platform/runtime.h"
+#include "realtime_probe.h"
 #include "sprite/sprite.h"
 
 namespace {
@@ -70,6 +72,7 @@ struct FrontCase {
   void (*program)();
   const char* command_line;
   const char* keys;
+  std::optional<std::uint64_t> until_ns = {};
 };
 
 platform::SessionSettings Settings(const FrontCase& c) {
@@ -80,6 +83,7 @@ platform::SessionSettings Settings(const FrontCase& c) {
   const auto keys = platform::ParseKeyScript(c.keys, error);
   EXPECT_TRUE(keys) << error;
   settings.keys = *keys;
+  settings.until_ns = c.until_ns;
   return settings;
 }
 
@@ -129,6 +133,7 @@ TEST_P(FrontEnds, TheSameRunInEveryFrontEnd) {
   const FrontRun headless = Headless(GetParam());
   const FrontRun window = InAWindow(GetParam());
   ASSERT_FALSE(headless.keys_given.empty());
+  EXPECT_EQ(headless.exit_status, GetParam().until_ns ? platform::kExitUntil : platform::kExitSuccess);
   EXPECT_EQ(window.exit_status, headless.exit_status);
   EXPECT_EQ(window.waits, headless.waits);
   EXPECT_EQ(window.keys_given, headless.keys_given);
@@ -139,7 +144,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, FrontEnds,
                          testing::Values(FrontCase{"demo", demo::Main, "", "Space*9"},
                                          FrontCase{"demo_bios", demo::Main, "/b", "Enter@100ms Space*9"},
                                          FrontCase{"palview", palview::Main, "", "Space*5 Right Esc"},
-                                         FrontCase{"sprite", sprite::Main, "", "Right*5 Down*3 Esc"}),
+                                         FrontCase{"sprite", sprite::Main, "", "Right*5 Down*3 Esc"},
+                                         // Held keys, a held modifier, and an end at --until.
+                                         FrontCase{"realtime", realtime_probe::Main, "",
+                                                   "Right+0.5s a@1s/1s Shift@2s/1s b@2.5s Space Esc+1s"},
+                                         FrontCase{"realtime_until", realtime_probe::Main, "", "a@1s/5s",
+                                                   3'000'000'000}),
                          [](const testing::TestParamInfo<FrontCase>& param) { return std::string(param.param.name); });
 
 // --- keys typed in the window or on the page
