@@ -403,8 +403,16 @@ void KeyFeed::watch_reads(const Machine& machine) {
   watch_->reads_at_slice_start = reads;
 }
 
+bool KeyFeed::gap_passed(const Machine& machine) const {
+  if (!watch_) return false;
+  const std::uint64_t due_ns = watch_->steady_since_ns + key_gap_ns_;
+  if (due_ns > machine.now_ns()) return false;
+  // A gap that ends inside the slice under way needs a read in that slice too.
+  return due_ns <= watch_->slice_end_ns - kKeyReadSliceNs || machine.keyboard_reads() != watch_->reads_at_slice_start;
+}
+
 bool KeyFeed::press_after_gap(Machine& machine) {
-  if (!watch_ || watch_->steady_since_ns + key_gap_ns_ > machine.now_ns()) return false;
+  if (!gap_passed(machine)) return false;
   const std::size_t index = at_wait_.front();
   at_wait_.pop_front();
   watch_.reset();
@@ -467,7 +475,11 @@ std::uint64_t KeyFeed::on_time(Machine& machine) {
   }
   std::uint64_t next = std::min(timed_.empty() ? kNever : timed_.front().at_ns, next_repeat_ns_);
   for (const HeldKey& held : held_) next = std::min(next, held.release_ns);
-  if (watch_) next = std::min({next, watch_->slice_end_ns, watch_->steady_since_ns + key_gap_ns_});
+  if (watch_) {
+    // A gap that has passed waits for a read in the slice under way, looked at at its end.
+    const std::uint64_t due_ns = watch_->steady_since_ns + key_gap_ns_;
+    next = std::min({next, watch_->slice_end_ns, due_ns > now ? due_ns : kNever});
+  }
   if (!mouse_.empty()) next = std::min(next, mouse_.back().at_ns);
   if (auto_key_) next = std::min(next, auto_key_->at_ns);
   return next;

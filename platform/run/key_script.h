@@ -66,7 +66,8 @@ inline constexpr std::size_t kMaxScriptedKeys = 100'000;
 // key this long after the previous scripted event (--key-gap).
 inline constexpr std::uint64_t kDefaultKeyGapNs = 250'000'000;
 // A program keeps reading the keyboard while it reads it at least once in every slice of
-// this much machine time, the slices counted from the previous scripted event.
+// this much machine time, the slices counted from the previous scripted event: each slice
+// up to the gap's end, and the one the gap ends in, by the time the key is pressed.
 inline constexpr std::uint64_t kKeyReadSliceNs = 50'000'000;
 // The AT keyboard's auto-repeat as it is after a reset: the first repeat 500 ms after the
 // make code, then one every (8 + 3) * 2 * 4.17 ms, 10.9 a second.
@@ -172,7 +173,9 @@ class KeyFeed {
   void release(Machine& machine, std::size_t held_index);
   ShiftState held_modifiers() const;
   void set_held_flags(Machine& machine);
-  // Presses the untimed key that the watch is for when the program has kept reading.
+  // The untimed key that the watch is for is due: the gap has passed, the program reading
+  // the keyboard in every slice of it.
+  bool gap_passed(const Machine& machine) const;
   bool press_after_gap(Machine& machine);
   void watch_reads(const Machine& machine);
 

@@ -157,8 +157,10 @@ const std::vector<OptionSpec> kOptions = {
      "how long after the previous event an untimed key of --keys goes to a program that\n"
      "keeps reading the keyboard without waiting for a key (default 250ms). Keeps reading: it\n"
      "reads the keyboard (KeyWaiting, NextKey, interrupt 16h, port 60h) in every 50 ms slice\n"
-     "of machine time counted from that event; after a slice without a read the gap counts\n"
-     "anew from its end. A key wait takes the key at once all the same",
+     "of machine time counted from that event, the slice in which the gap ends included (a\n"
+     "key due inside a slice without a read yet waits for the slice's end); after a slice\n"
+     "without a read the gap counts anew from its end. A key wait takes the key at once all\n"
+     "the same",
      "", ApplyKeyGap},
     {"until", 0, "TIME",
      "end the run at machine time TIME (10s, 1500ms), its files whole, with a line that says\n"

@@ -221,6 +221,24 @@ TEST(RealTimeScript, AKeyHeldForASecondAndAHalfIsSeenHeldThatLong) {
   EXPECT_NEAR(static_cast<double>(*up - *down), 1'500'000.0, static_cast<double>(kRetraceUs));
 }
 
+// A gap shorter than a slice ends inside one: the key still waits for a read in it, so a
+// program that only draws never gets it, and one that reads gets it at the slice's end.
+TEST(RealTimeScript, AGapEndingInsideASliceWantsAReadInIt) {
+  platform::MachineConfig config;
+  config.pace = platform::kSpeedMax;
+  std::string error;
+  platform::SessionSettings settings = testing_support::Headless(*platform::ParseKeyScript("a", error), config);
+  settings.key_gap_ns = 20'000'000;
+  testing_support::TestSession pc(settings);
+  pc->advance_ns(30'000'000);  // drawing: no read of the keyboard
+  EXPECT_EQ(pc->keys_buffered(), 0u) << "pressed without a read";
+  EXPECT_FALSE(platform::KeyWaiting());
+  pc->advance_ns(19'000'000);
+  EXPECT_EQ(pc->keys_buffered(), 0u);
+  pc->advance_ns(1'000'000);  // the slice's end, 50 ms from the start
+  EXPECT_EQ(pc->keys_buffered(), 1u);
+}
+
 // The ends of a run whose program never waits for a key: at --until's time, or a minute of
 // machine time after the script has nothing more to give it.
 TEST(RealTimeScript, ARunThatNeverWaitsEndsAtUntilOrAMinuteAfterItsScript) {
