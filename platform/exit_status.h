@@ -14,8 +14,12 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 /// A bad command line (or page address).
 inline constexpr int kExitUsage = 2;
-/// A run without a keyboard whose key script has no key for the program's wait.
+/// A run without a keyboard whose key script has no key for the program's wait, or in
+/// which a minute of machine time passed with nothing from the script and no end.
 inline constexpr int kExitScriptEnded = 3;
+/// The run reached the machine time that --until gives before the program ended: a
+/// deliberate end, but not the program's own.
+inline constexpr int kExitUntil = 4;
 /// Ctrl-Break, or a stop: a signal, a closed window, the page's stop.
 inline constexpr int kExitStopped = 255;
 

@@ -169,9 +169,7 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
   if (window && (!options->snapshot_dir.empty() || options->snapshot_numbered || !options->snapshot_at_ns.empty()))
     say("snapshots are taken in headless runs; in the window, Ctrl+F5 saves one");
 
-  SessionSettings settings;
-  settings.machine = MachineConfigOf(*options);
-  settings.keys = options->keys;
+  SessionSettings settings = SessionSettingsOf(*options);
   settings.report = say;
   if (window) {
     window->configure(settings);

@@ -36,6 +36,7 @@ constexpr std::optional<Word> AsOriginalWord(KeyStroke key) {
 }  // namespace
 
 void Machine::keyboard_bios(Registers& regs) {
+  ++reads_beside_polls_;  // every service reads the keyboard, whether or not it polls
   const bool enhanced = regs.ah() == 0x10 || regs.ah() == 0x11;
   auto drop_unknown_keys = [&] {
     while (!enhanced && key_count_ > 0 && !AsOriginalWord(key_ring_[key_head_])) {

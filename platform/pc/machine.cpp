@@ -201,6 +201,7 @@ Byte Machine::next_key() {
   if (scan_code_pending_) {
     scan_code_pending_ = false;
     reset_poll_streak();
+    ++reads_beside_polls_;
     return pending_scan_;
   }
   while (!key_waiting()) {

@@ -225,6 +225,11 @@ class Machine {
   Byte next_key();     // waits for a key
   int key_waits() const { return key_waits_; }
   std::uint64_t key_polls() const { return key_polls_; }  // polls charged so far
+  // Grows at every read of the keyboard by the program: a poll of the buffer (KeyWaiting,
+  // NextKey), NextKey's second code of an extended key, an interrupt 16h call, a read of
+  // port 60h. A program that keeps reading the keyboard without waiting for a key gets its
+  // untimed scripted keys all the same (key_script.h).
+  std::uint64_t keyboard_reads() const { return key_polls_ + reads_beside_polls_; }
   // The program is in a key wait: it has polled an empty keyboard long enough, and done
   // nothing else since.
   bool in_key_wait() const;
@@ -403,6 +408,7 @@ class Machine {
   Byte last_scan_code_ = 0;  // as port 60h latches it: make, or break with bit 7
   bool acted_since_poll_ = false;  // a port access or a non-keyboard service since the last poll
   std::uint64_t key_polls_ = 0;
+  std::uint64_t reads_beside_polls_ = 0;  // keyboard reads that are not polls of the buffer
 
   std::uint64_t random_state_ = 0;
 

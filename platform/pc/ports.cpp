@@ -96,6 +96,7 @@ Byte Machine::read_port(Word port) {
   advance_ns(config_.pace.port_io_ns);
   switch (port) {
     case kKeyboardData:
+      ++reads_beside_polls_;
       return last_scan_code_;
     case kDacMask:
       return dac_.mask;

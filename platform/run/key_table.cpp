@@ -1,7 +1,10 @@
 #include "platform/run/key_table.h"
 
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -207,6 +210,61 @@ Byte HeldScanCode(int usage) {
   }
   const MappedKey mapped = MapHostKey(usage, KeyModifiers{});
   return mapped.action == KeyAction::Key ? static_cast<Byte>(mapped.key.scan & 0x7Fu) : Byte{0};
+}
+
+bool HoldModifier(int usage, ShiftState& state) {
+  switch (usage) {
+    case key_usage::kLeftShift:
+      state.left_shift = true;
+      return true;
+    case key_usage::kRightShift:
+      state.right_shift = true;
+      return true;
+    case key_usage::kLeftCtrl:
+    case key_usage::kRightCtrl:
+      state.ctrl = true;
+      return true;
+    case key_usage::kLeftAlt:
+    case key_usage::kRightAlt:
+      state.alt = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+int KeyUsageOfName(std::string_view name) {
+  if (name.size() == 1) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    if (c >= 'a' && c <= 'z') return key_usage::kA + (c - 'a');
+    if (c == '0') return key_usage::k0;
+    if (c >= '1' && c <= '9') return key_usage::k1 + (c - '1');
+    return 0;
+  }
+  struct Named {
+    std::string_view name;
+    int usage;
+  };
+  static constexpr Named kNamed[] = {
+      {"enter", key_usage::kEnter}, {"esc", key_usage::kEscape},       {"escape", key_usage::kEscape},
+      {"space", key_usage::kSpace}, {"tab", key_usage::kTab},          {"backspace", key_usage::kBackspace},
+      {"ins", 0x49},                {"home", key_usage::kHome},        {"pgup", 0x4B},
+      {"del", key_usage::kDelete},  {"end", 0x4D},                     {"pgdn", 0x4E},
+      {"right", key_usage::kRight}, {"left", 0x50},                    {"down", 0x51},
+      {"up", key_usage::kUp},       {"shift", key_usage::kLeftShift},  {"rshift", key_usage::kRightShift},
+      {"ctrl", key_usage::kLeftCtrl}, {"alt", key_usage::kLeftAlt},
+  };
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.size() >= 2 && lower[0] == 'f' && lower[1] != '0') {
+    int number = 0;
+    const char* end = lower.data() + lower.size();
+    const auto [stop, ec] = std::from_chars(lower.data() + 1, end, number);
+    if (ec == std::errc{} && stop == end && number >= 1 && number <= 12) return key_usage::kF1 + number - 1;
+  }
+  for (const Named& named : kNamed)
+    if (named.name == lower) return named.usage;
+  return 0;
 }
 
 std::string HotkeysHelp() {

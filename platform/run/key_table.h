@@ -36,7 +36,12 @@ inline constexpr int kUp = 0x52;
 inline constexpr int kKeypadEnter = 0x58;
 inline constexpr int kKeypad7 = 0x5F;
 inline constexpr int kKeypad5 = 0x5D;
+inline constexpr int kLeftCtrl = 0xE0;
 inline constexpr int kLeftShift = 0xE1;
+inline constexpr int kLeftAlt = 0xE2;
+inline constexpr int kRightCtrl = 0xE4;
+inline constexpr int kRightShift = 0xE5;
+inline constexpr int kRightAlt = 0xE6;
 }  // namespace key_usage
 
 // What the BIOS word of a key depends on.
@@ -104,6 +109,15 @@ MappedKey MapHostKey(int usage, KeyModifiers modifiers);
 // The PC's scan code of the key at `usage`, as its make code (bit 7 clear) reaches port 60h
 // while it is held; 0 for a position the PC's keyboard doesn't have.
 Byte HeldScanCode(int usage);
+
+// The modifier at `usage` held down in `state`; false (and `state` as it was) when the key
+// there is no Shift, Ctrl or Alt.
+bool HoldModifier(int usage, ShiftState& state);
+
+// The usage of the key that a key script names: the names of KeyByName (a letter in either
+// case, a digit, Enter, F1, Up, ...), and Shift, RShift, Ctrl and Alt for the left Shift,
+// the right Shift, the left Ctrl and the left Alt. Names ignore case; 0 for no key.
+int KeyUsageOfName(std::string_view name);
 
 // The usage of the key that the browser's KeyboardEvent.code names ("KeyA", "ArrowUp",
 // "Numpad7"); 0 for a code that names no key of a PC keyboard.

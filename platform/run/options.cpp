@@ -54,15 +54,29 @@ std::string NonEmpty(std::string_view value, const char* what, std::string& into
   return {};
 }
 
+// Each --keys goes on where the one before ended: its first item's previous event is the
+// other's last, so the scripts are read as one.
 std::string ApplyKeys(HostOptions& options, std::string_view value) {
   std::string error;
   auto script = ParseKeyScript(value, error);
   if (!script) return error;
   if (script->keys.size() > kMaxScriptedKeys - options.keys.keys.size())
     return "the scripts ask for more than " + std::to_string(kMaxScriptedKeys) + " presses";
-  options.keys.auto_keys = options.keys.auto_keys || script->auto_keys;
-  options.keys.keys.insert(options.keys.keys.end(), script->keys.begin(), script->keys.end());
-  options.keys.mouse.insert(options.keys.mouse.end(), script->mouse.begin(), script->mouse.end());
+  options.key_script += (options.key_script.empty() ? "" : ",") + std::string(value);
+  options.keys = *ParseKeyScript(options.key_script, error);
+  return {};
+}
+
+std::string ApplyKeyGap(HostOptions& options, std::string_view value) {
+  const auto gap = ParseDuration(value);
+  if (!gap || *gap == 0) return "expected a time above 0 such as 250ms, not " + Quoted(value);
+  options.key_gap_ns = *gap;
+  return {};
+}
+
+std::string ApplyUntil(HostOptions& options, std::string_view value) {
+  options.until_ns = ParseDuration(value);
+  if (!options.until_ns) return "expected a machine time such as 10s or 1500ms (at most 1000000000s), not " + Quoted(value);
   return {};
 }
 
@@ -119,14 +133,25 @@ const std::vector<OptionSpec> kOptions = {
      "", [](HostOptions& o, std::string_view) { o.headless = true; return std::string(); }},
     {"keys", 0, "SCRIPT",
      "scripted keys, separated by commas or blanks:\n"
-     "  KEY         at the program's next key wait\n"
-     "  KEY*N       N such presses, one per wait\n"
-     "  KEY@TIME    at machine time TIME (1500ms, 2s)\n"
-     "  auto        a key at every wait, 1 s after it began\n"
+     "  KEY          at the next key wait, or see --key-gap\n"
+     "  KEY*N        N such presses, one after the other\n"
+     "  KEY@TIME     at machine time TIME (1500ms, 2s)\n"
+     "  KEY+TIME     TIME after the previous event\n"
+     "  KEY.../HOLD  held down for HOLD (Right+1s/500ms)\n"
+     "  auto         a key at every wait, 1 s after it began\n"
      "KEY is a letter, a digit, Enter, Esc, Space, Tab, Backspace, F1-F12, Up, Down, Left,\n"
-     "Right, Home, End, PgUp, PgDn, Ins, Del or Ctrl-Break; TIME is at most 1000000000s, and\n"
-     "a script asks for 100000 presses at most in all. Mouse events, in screen pixels,\n"
-     "install the mouse driver as --mouse does:\n"
+     "Right, Home, End, PgUp, PgDn, Ins, Del or Ctrl-Break, or a modifier: Shift (the left\n"
+     "one), RShift, Ctrl or Alt; held, a modifier sets its shift flag and the keys pressed\n"
+     "meanwhile give their words with it (Shift@1s/2s a@1.5s types A). TIME and HOLD are at most\n"
+     "1000000000s, and a script asks for 100000 presses at most in all. The previous event\n"
+     "is the item before in the script (a key, a held key's press, a mouse event) at its\n"
+     "machine time: the time the script gives it, or for an untimed key the time it was\n"
+     "pressed; for the first item, the start. A held key goes down with its make code and its\n"
+     "word, repeats both at the rate of the PC's keyboard after a reset (first 500 ms after it\n"
+     "went down, then 10.9 times a second, for as long as no other key goes down after it)\n"
+     "and ends with its break code. A\n"
+     "key without a hold is typed: its word, with port 60h showing its break code. Mouse\n"
+     "events, in screen pixels, install the mouse driver as --mouse does:\n"
      "  move@TIME:X,Y     the pointer to pixel (X, Y)\n"
      "  click@TIME:X,Y    a click of the left button there\n"
      "  press@TIME:X,Y    the left button pressed there\n"
@@ -134,6 +159,21 @@ const std::vector<OptionSpec> kOptions = {
      "A click holds the button 100 ms. In a window the script runs on real time, and the\n"
      "keyboard is yours once it is used up",
      "", ApplyKeys},
+    {"key-gap", 0, "TIME",
+     "how long after the previous event an untimed key of --keys goes to a program that\n"
+     "keeps reading the keyboard without waiting for a key (default 250ms). Keeps reading: it\n"
+     "reads the keyboard (KeyWaiting, NextKey, interrupt 16h, port 60h) in every 50 ms slice\n"
+     "of machine time counted from that event, the slice in which the gap ends included (a\n"
+     "key due inside a slice without a read yet waits for the slice's end); after a slice\n"
+     "without a read the gap counts anew from its end. A key wait takes the key at once all\n"
+     "the same",
+     "", ApplyKeyGap},
+    {"until", 0, "TIME",
+     "end the run at machine time TIME (10s, 1500ms), its files whole, with a line that says\n"
+     "so and exit status 4; also in a window and on the page. Without it, a headless run in\n"
+     "which 60 s of machine time pass after the script's last event with nothing due from it\n"
+     "(it is used up, or the program never takes its next key) ends with status 3",
+     "", ApplyUntil},
     {"speed", 0, "286|386|486|max",
      "the pace of the PC: drawing, BIOS calls and key polls take the time they took on such\n"
      "a machine (default 386); max runs at native speed, where only pauses take time",
@@ -435,6 +475,15 @@ MachineConfig MachineConfigOf(const HostOptions& options) {
   return config;
 }
 
+SessionSettings SessionSettingsOf(const HostOptions& options) {
+  SessionSettings settings;
+  settings.machine = MachineConfigOf(options);
+  settings.keys = options.keys;
+  settings.key_gap_ns = options.key_gap_ns;
+  settings.until_ns = options.until_ns;
+  return settings;
+}
+
 std::string HostOptionsHelp() {
   constexpr std::size_t kTextColumn = 25;
   constexpr std::size_t kWidth = 79;
@@ -463,7 +512,8 @@ std::string HostOptionsHelp() {
       "Exit status: the program's own (0), 255 after Ctrl-Break or an interruption,\n"
       "1 when console output fails or a snapshot or recording cannot be written, 2 for\n"
       "a bad command line, 3 when the program waits for a key that the key script does\n"
-      "not give.\n"
+      "not give or a headless run has had nothing from its script for 60 s of machine\n"
+      "time, 4 when --until ended the run.\n"
       "\n"
       "Documentation, installed in " LUMARC_DOC_DIR ":\n"
       "  README.md, programming.md (writing programs with Lumarc), pace.md, trace.md,\n"

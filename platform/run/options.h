@@ -12,6 +12,7 @@
 #include "platform/pc/machine.h"
 #include "platform/run_program.h"
 #include "platform/run/key_script.h"
+#include "platform/run/session.h"
 
 namespace platform {
 
@@ -20,6 +21,9 @@ struct HostOptions {
   bool version = false;
   bool headless = false;
   KeyScript keys;
+  std::string key_script;                   // the --keys scripts, one after the other
+  std::uint64_t key_gap_ns = kDefaultKeyGapNs;  // --key-gap
+  std::optional<std::uint64_t> until_ns;    // --until: the run ends at this machine time
   std::string snapshot_dir;               // --snapshot DIR: named snapshots; empty: none
   std::vector<std::uint64_t> snapshot_at_ns;
   Adapter adapter = Adapter::Vga;
@@ -92,6 +96,8 @@ std::string JoinCommandLine(const std::vector<std::string>& words);
 // The machine that the options ask for: its adapter, graphics driver, mouse, pace and the
 // program's command line.
 MachineConfig MachineConfigOf(const HostOptions& options);
+// The run that the options ask for: that machine, the key script, the key gap and the end.
+SessionSettings SessionSettingsOf(const HostOptions& options);
 
 // The option summary for --help, with the exit statuses.
 std::string HostOptionsHelp();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -12,10 +13,23 @@ namespace {
 // stop signal only sets a flag.
 constexpr std::int64_t kLongestSleepNs = 50'000'000;
 
+// A machine time for the user: "2 s", "0.5 s", "24.123456 s".
+std::string Seconds(std::uint64_t ns) {
+  std::string text = std::to_string(ns / 1'000'000'000);
+  if (const std::uint64_t fraction = ns % 1'000'000'000; fraction != 0) {
+    std::string digits = std::to_string(1'000'000'000 + fraction).substr(1);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    text += "." + digits;
+  }
+  return text + " s";
+}
+
 }  // namespace
 
 Session::Session(SessionSettings settings, std::unique_ptr<ConsoleSink> console)
-    : settings_(std::move(settings)), machine_(settings_.machine, std::move(console)), feed_(settings_.keys) {}
+    : settings_(std::move(settings)),
+      machine_(settings_.machine, std::move(console)),
+      feed_(settings_.keys, settings_.key_gap_ns) {}
 
 Session::~Session() { machine_.attach_host(nullptr); }
 
@@ -51,7 +65,9 @@ SessionOutcome Session::run(void (*program)()) {
     }
   }
   try {
-    frames_.end(machine_);
+    // A run stopped by --until ends its recording there, even if the program's last step
+    // (a pause, a long drawing) went on past it.
+    frames_.end(machine_, ended_at_until_ ? *settings_.until_ns : machine_.now_ns());
   } catch (const std::exception& e) {
     fail(e.what());
   }
@@ -162,6 +178,8 @@ void Session::change_status(const std::function<void(SessionStatus&)>& change) {
 // --- the program's thread: the machine's hooks
 
 void Session::on_retrace(Machine& machine) {
+  // A retrace past --until's time is never shown: the run ended before it.
+  if (settings_.until_ns && RetraceTimeNs(machine.retraces()) > *settings_.until_ns) bound_run(machine);
   if (watcher_) watcher_->on_retrace(machine);
   try {
     frames_.on_retrace(machine);
@@ -182,7 +200,34 @@ std::uint64_t Session::on_time(Machine& machine) {
   // The script's last event passed during a wait without answering it: nothing else can.
   if (!settings_.keyboard && machine.in_key_wait() && machine.keys_buffered() == 0 && feed_.exhausted())
     end_for_want_of_keys(machine);
-  return next;
+  return std::min(next, bound_run(machine));
+}
+
+std::uint64_t Session::bound_run(Machine& machine) {
+  const std::uint64_t now = machine.now_ns();
+  if (settings_.until_ns) {
+    if (now < *settings_.until_ns && RetraceTimeNs(machine.retraces()) <= *settings_.until_ns)
+      return *settings_.until_ns;
+    ended_at_until_ = true;
+    machine.end_program(kExitUntil, "stopped at " + Seconds(*settings_.until_ns) + " of machine time (--until)");
+  }
+  // With a keyboard the user goes on; a timed event of the script is still to come.
+  if (settings_.keyboard || feed_.has_timed_events()) return kNever;
+  const std::uint64_t last_ns = feed_.last_event_ns();
+  if (now < last_ns + kScriptIdleLimitNs) return last_ns + kScriptIdleLimitNs;
+  const std::string since = last_ns == 0 ? "the start" : "its last event, at " + Seconds(last_ns);
+  const std::string limit = Seconds(kScriptIdleLimitNs) + " of machine time";
+  const std::string hint = " (end the run at a time with --until)";
+  if (feed_.exhausted())
+    machine.end_program(kExitScriptEnded, "the key script has had no more since " + since +
+                                              ", and the program went on for " + limit + " without ending" + hint);
+  if (feed_.has_untimed_keys())
+    machine.end_program(kExitScriptEnded, "the program has not taken the key script's next untimed key in " + limit +
+                                              " since " + since +
+                                              ": it neither waited for a key nor kept reading the keyboard for a "
+                                              "key gap" + hint);
+  machine.end_program(kExitScriptEnded, "the program has not waited for a key in " + limit + " since " + since +
+                                            ", so --keys auto (a key at every wait) had nothing to answer" + hint);
 }
 
 void Session::end_for_want_of_keys(Machine& machine) {
@@ -238,7 +283,7 @@ void Session::hand_over_input() {
     shift = std::exchange(shift_, std::nullopt);
     mouse = std::exchange(mouse_, std::nullopt);
   }
-  if (shift) machine_.set_shift_flags(BiosShiftFlags(*shift));
+  if (shift) machine_.set_shift_flags(static_cast<Byte>(BiosShiftFlags(*shift) | feed_.held_shift_flags()));
   if (mouse) machine_.set_mouse_input(*mouse);
   // In order: a key's make code, then its word, and its break code when it is let go. A
   // word is dropped when the BIOS buffer is full, as on the PC.

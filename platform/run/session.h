@@ -53,9 +53,20 @@ class SessionWatcher {
   virtual void on_program_end(const Machine&) {}
 };
 
+// A run without a keyboard and without an end time ends with kExitScriptEnded when this much
+// machine time has passed since its script's last event and the script has nothing due at a
+// time of its own (it is used up, or its untimed and auto keys wait for the program), so
+// that a program that never waits for a key and never ends is not run for ever.
+inline constexpr std::uint64_t kScriptIdleLimitNs = 60'000'000'000;
+
 struct SessionSettings {
   MachineConfig machine;
   KeyScript keys;
+  // How long after the previous scripted event an untimed key goes to a program that keeps
+  // reading the keyboard without waiting (--key-gap).
+  std::uint64_t key_gap_ns = kDefaultKeyGapNs;
+  // The run ends with kExitUntil at this machine time (--until); none: when it ends.
+  std::optional<std::uint64_t> until_ns;
   // The front end's wall clock, when it has one; null for a headless run on the command line.
   WallClock* wall_clock = nullptr;
   // The machine keeps pace with the wall clock (the window, the page); otherwise it runs
@@ -145,6 +156,9 @@ class Session final : private Host {
   void on_graphics_close(Machine& machine) override;
 
   [[noreturn]] void end_for_want_of_keys(Machine& machine);
+  // Ends the run at --until's time, or when the script has long had nothing to give;
+  // returns the time to look again.
+  std::uint64_t bound_run(Machine& machine);
   void hand_over_input();
   void keep_pace();
   void yield_if_due();
@@ -166,6 +180,7 @@ class Session final : private Host {
   std::optional<Machine::MouseInput> mouse_;
 
   // The program's thread only.
+  bool ended_at_until_ = false;
   RealTimePacer pacer_;
   bool pacer_restart_ = true;
   std::int64_t last_yield_ns_ = 0;

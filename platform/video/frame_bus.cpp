@@ -12,13 +12,13 @@ void FrameBus::on_retrace(const Machine& machine) {
   for (FrameOutput* output : outputs_) output->show_change(shown_.picture(), change, time_ns);
 }
 
-void FrameBus::end(const Machine& machine) {
+void FrameBus::end(const Machine& machine, std::uint64_t time_ns) {
   const ScreenPicture& last = scan_now(machine);
   const bool differs = last != shown_.picture();
   std::exception_ptr failure;
   for (FrameOutput* output : outputs_) {
     try {
-      output->end(last, machine.now_ns(), differs);
+      output->end(last, time_ns, differs);
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }

@@ -36,9 +36,9 @@ class FrameBus {
 
   // The machine has just passed a retrace: scans it out and passes a changed picture on.
   void on_retrace(const Machine& machine);
-  // The program has ended: the screen as it left it, to every output. What an output
-  // throws is passed on, after every output has been told.
-  void end(const Machine& machine);
+  // The program has ended at machine time `time_ns`: the screen as it left it, to every
+  // output. What an output throws is passed on, after every output has been told.
+  void end(const Machine& machine, std::uint64_t time_ns);
 
   // Scans the machine out now, for a picture outside the retrace rhythm (a snapshot), and
   // returns it; the outputs are not told.

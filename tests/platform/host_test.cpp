@@ -62,6 +62,17 @@ TEST(HostOptions, ValuesAndErrors) {
   ASSERT_EQ(options->keys.keys.size(), 1u);
   EXPECT_EQ(options->adapter, platform::Adapter::None);
   EXPECT_EQ(options->snapshot_at_ns, (std::vector<std::uint64_t>{1'500'000'000, 2'000'000'000}));
+  EXPECT_EQ(options->key_gap_ns, platform::kDefaultKeyGapNs);
+  EXPECT_FALSE(options->until_ns);
+
+  // Two scripts are read as one: the second's first key follows the first's mouse event.
+  auto timing = Parse({"--key-gap", "100ms", "--until=2.5s", "--keys", "a move@1s:0,0", "--keys", "b+1s"});
+  ASSERT_TRUE(timing);
+  EXPECT_EQ(timing->key_gap_ns, 100'000'000u);
+  EXPECT_EQ(timing->until_ns, 2'500'000'000u);
+  ASSERT_EQ(timing->keys.keys.size(), 2u);
+  EXPECT_EQ(timing->keys.keys[1].after_mouse, 0u);
+  EXPECT_EQ(timing->keys.mouse.size(), 1u);
 
   struct Bad {
     std::vector<std::string> args;
@@ -81,6 +92,10 @@ TEST(HostOptions, ValuesAndErrors) {
       {{"--record", ".gif.png"}, "must end in .gif"},
       {{"--keys", "a*100000,b"}, "more than 100000 presses"},
       {{"--keys", "a*50000", "--keys", "b*50000,c"}, "more than 100000 presses"},
+      {{"--key-gap", "0s"}, "--key-gap: expected a time above 0"},
+      {{"--key-gap", "fast"}, "expected a time above 0"},
+      {{"--until", "soon"}, "--until: expected a machine time"},
+      {{"--until", "1000000001s"}, "expected a machine time"},
   };
   for (const Bad& b : bad) {
     std::string error;
@@ -159,6 +174,80 @@ TEST(KeyScript, TimesRepeatsAutoAndCtrlBreak) {
 
   for (const char* bad : {"Enter@", "Enter@5", "Space*0", "Space*x", "Nope"})
     EXPECT_FALSE(platform::ParseKeyScript(bad, error)) << bad;
+}
+
+// A key of the script as the parser gives it.
+platform::ScriptedKey Key(KeyStroke word, int usage, std::optional<std::uint64_t> at_ns = {},
+                          std::optional<std::uint64_t> after_ns = {}, std::uint64_t hold_ns = 0,
+                          std::optional<std::size_t> after_mouse = {}) {
+  platform::ScriptedKey key;
+  key.key = word;
+  key.usage = usage;
+  key.at_ns = at_ns;
+  key.after_ns = after_ns;
+  key.hold_ns = hold_ns;
+  key.after_mouse = after_mouse;
+  return key;
+}
+
+TEST(KeyScript, RelativeTimesHoldsAndModifiers) {
+  constexpr std::uint64_t kMs = 1'000'000;
+  constexpr KeyStroke kRight{0, 0x4D};
+  constexpr KeyStroke kA{'a', 0x1E};
+  constexpr KeyStroke kNoWord{};
+  platform::ScriptedKey ctrl_break;
+  ctrl_break.ctrl_break = true;
+  ctrl_break.after_ns = 1000 * kMs;
+  struct Case {
+    const char* script;
+    std::vector<platform::ScriptedKey> keys;
+  };
+  const Case cases[] = {
+      {"Right+0.5s Right+500ms", {Key(kRight, 0x4F, {}, 500 * kMs), Key(kRight, 0x4F, {}, 500 * kMs)}},
+      {"Right*2+250ms", {Key(kRight, 0x4F, {}, 250 * kMs), Key(kRight, 0x4F, {}, 250 * kMs)}},
+      {"a@2s/1.5s a+0.5s/300ms a/1s",
+       {Key(kA, 0x04, 2000 * kMs, {}, 1500 * kMs), Key(kA, 0x04, {}, 500 * kMs, 300 * kMs),
+        Key(kA, 0x04, {}, {}, 1000 * kMs)}},
+      // The modifiers have no word of their own.
+      {"Shift@1s/2s RSHIFT ctrl+1s alt/1s",
+       {Key(kNoWord, 0xE1, 1000 * kMs, {}, 2000 * kMs), Key(kNoWord, 0xE5), Key(kNoWord, 0xE0, {}, 1000 * kMs),
+        Key(kNoWord, 0xE2, {}, {}, 1000 * kMs)}},
+      // An uppercase letter keeps its capital; its place is the letter's.
+      {"A F11 9", {Key({'A', 0x1E}, 0x04), Key({0, 0x85}, 0x44), Key({'9', 0x0A}, 0x26)}},
+      // Ctrl+Break's own '+' is no time.
+      {"Ctrl+Break+1s", {ctrl_break}},
+      // After a mouse event, the key's previous event is that event: a click's press.
+      {"move@1s:1,1 click@2s:3,3 a+1s a move@5s:0,0",
+       {Key(kA, 0x04, {}, 1000 * kMs, 0, 1), Key(kA, 0x04)}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto script = platform::ParseKeyScript(c.script, error);
+    ASSERT_TRUE(script) << c.script << ": " << error;
+    EXPECT_EQ(script->keys, c.keys) << c.script;
+  }
+
+  struct Bad {
+    const char* script;
+    const char* says;
+  };
+  const Bad bad[] = {
+      {"a+", "bad time in key 'a+'"},
+      {"a+1", "bad time"},
+      {"a+x", "bad time"},
+      {"a+1000000001s", "at most 1000000000s"},
+      {"a@1s/", "bad hold in key 'a@1s/'"},
+      {"a/0s", "bad hold"},
+      {"a/soon", "bad hold"},
+      {"Ctrl-Break@1s/1s", "Ctrl-Break cannot be held"},
+      {"Shift-Q", "unknown key 'Shift-Q'"},
+      {"LShift", "unknown key"},
+  };
+  for (const Bad& b : bad) {
+    std::string error;
+    EXPECT_FALSE(platform::ParseKeyScript(b.script, error)) << b.script;
+    EXPECT_NE(error.find(b.says), std::string::npos) << b.script << ": " << error;
+  }
 }
 
 TEST(KeyScript, MouseEventsBetweenKeys) {

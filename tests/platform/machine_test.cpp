@@ -461,6 +461,44 @@ TEST(Keyboard, KeyWaitIsReportedOnceWhenTheProgramKeepsPolling) {
   EXPECT_EQ(host.waits, 1);
 }
 
+
+// Whatever the program reads the keyboard with counts as a read; drawing, pauses and the
+// other ports do not.
+TEST(Keyboard, EveryWayOfReadingTheKeyboardCountsAsARead) {
+  using testing_support::Interrupt;
+  struct Case {
+    const char* what;
+    void (*read)();
+    bool reads;
+  };
+  const Case cases[] = {
+      {"KeyWaiting", [] { platform::KeyWaiting(); }, true},
+      {"NextKey", [] { platform::NextKey(); }, true},
+      {"interrupt 16h AH=00h", [] { Interrupt(0x16, 0x0000); }, true},
+      {"interrupt 16h AH=01h", [] { Interrupt(0x16, 0x0100); }, true},
+      {"interrupt 16h AH=02h", [] { Interrupt(0x16, 0x0200); }, true},
+      {"interrupt 16h AH=11h", [] { Interrupt(0x16, 0x1100); }, true},
+      {"port 60h", [] { platform::InPort(0x60); }, true},
+      {"port 3DAh", [] { platform::InPort(0x3DA); }, false},
+      {"a pause", [] { platform::WaitMs(5); }, false},
+      {"drawing", [] { platform::ChargeVideoWrites(100); }, false},
+      {"the mouse", [] { Interrupt(0x33, 0x0003); }, false},
+  };
+  for (const Case& c : cases) {
+    TestMachine pc;
+    pc->press_key({0, 0x48});  // Up: a key for the reads that take one
+    const std::uint64_t before = pc->keyboard_reads();
+    c.read();
+    EXPECT_EQ(pc->keyboard_reads() > before, c.reads) << c.what;
+  }
+  // NextKey's second code of an extended key is read without a poll.
+  TestMachine pc;
+  pc->press_key({0, 0x48});
+  platform::NextKey();
+  const std::uint64_t before = pc->keyboard_reads();
+  EXPECT_EQ(platform::NextKey(), 0x48);
+  EXPECT_GT(pc->keyboard_reads(), before);
+}
 TEST(Keyboard, CtrlBreakEndsAtTheNextKeyReadWithCaretC) {
   TestMachine pc;
   pc->press_key({'a', 0x1E});

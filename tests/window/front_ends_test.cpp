@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/front/window/window_front.h"
 #include "platform/run/session.h"
 #include "platform/runtime.h"
+#include "realtime_probe.h"
 #include "sprite/sprite.h"
 
 namespace {
@@ -28,7 +30,8 @@ std::uint64_t Hash(const Byte* bytes, std::size_t size, std::uint64_t hash = 146
   return hash;
 }
 
-// What a run shows at each key wait: its machine time and the monitor's picture.
+// What a run shows at each key wait (its machine time and the monitor's picture), and when
+// the script's keys reach the buffer (a program that never waits gets them by the key gap).
 struct WaitSeen {
   std::uint64_t time_ns;
   std::uint64_t picture;
@@ -44,14 +47,22 @@ class WaitLog final : public platform::SessionWatcher {
     hash = Hash(&picture_.palette[0].r, sizeof picture_.palette, hash);
     waits.push_back({machine.now_ns(), hash});
   }
+  std::uint64_t on_time(const Machine& machine) override {
+    if (machine.keys_buffered() > buffered_) keys_given.push_back(machine.now_ns());
+    buffered_ = machine.keys_buffered();
+    return platform::kNever;
+  }
   std::vector<WaitSeen> waits;
+  std::vector<std::uint64_t> keys_given;
 
  private:
   platform::ScreenPicture picture_;
+  std::size_t buffered_ = 0;
 };
 
 struct FrontRun {
   std::vector<WaitSeen> waits;
+  std::vector<std::uint64_t> keys_given;
   int exit_status = -1;
   std::uint64_t end_ns = 0;
 };
@@ -61,6 +72,7 @@ struct FrontCase {
   void (*program)();
   const char* command_line;
   const char* keys;
+  std::optional<std::uint64_t> until_ns = {};
 };
 
 platform::SessionSettings Settings(const FrontCase& c) {
@@ -71,6 +83,7 @@ platform::SessionSettings Settings(const FrontCase& c) {
   const auto keys = platform::ParseKeyScript(c.keys, error);
   EXPECT_TRUE(keys) << error;
   settings.keys = *keys;
+  settings.until_ns = c.until_ns;
   return settings;
 }
 
@@ -81,6 +94,7 @@ FrontRun Headless(const FrontCase& c) {
   FrontRun run;
   run.exit_status = session.run(c.program).exit_status;
   run.waits = log.waits;
+  run.keys_given = log.keys_given;
   run.end_ns = session.machine().now_ns();
   return run;
 }
@@ -108,6 +122,7 @@ FrontRun InAWindow(const FrontCase& c) {
   FrontRun run;
   run.exit_status = front.run(session, c.program).exit_status;
   run.waits = log.waits;
+  run.keys_given = log.keys_given;
   run.end_ns = session.machine().now_ns();
   return run;
 }
@@ -117,9 +132,11 @@ class FrontEnds : public testing::TestWithParam<FrontCase> {};
 TEST_P(FrontEnds, TheSameRunInEveryFrontEnd) {
   const FrontRun headless = Headless(GetParam());
   const FrontRun window = InAWindow(GetParam());
-  ASSERT_FALSE(headless.waits.empty());
+  ASSERT_FALSE(headless.keys_given.empty());
+  EXPECT_EQ(headless.exit_status, GetParam().until_ns ? platform::kExitUntil : platform::kExitSuccess);
   EXPECT_EQ(window.exit_status, headless.exit_status);
   EXPECT_EQ(window.waits, headless.waits);
+  EXPECT_EQ(window.keys_given, headless.keys_given);
   EXPECT_EQ(window.end_ns, headless.end_ns);
 }
 
@@ -127,7 +144,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, FrontEnds,
                          testing::Values(FrontCase{"demo", demo::Main, "", "Space*9"},
                                          FrontCase{"demo_bios", demo::Main, "/b", "Enter@100ms Space*9"},
                                          FrontCase{"palview", palview::Main, "", "Space*5 Right Esc"},
-                                         FrontCase{"sprite", sprite::Main, "", "Right*5 Down*3 Esc"}),
+                                         FrontCase{"sprite", sprite::Main, "", "Right*5 Down*3 Esc"},
+                                         // Held keys, a held modifier, and an end at --until.
+                                         FrontCase{"realtime", realtime_probe::Main, "",
+                                                   "Right+0.5s a@1s/1s Shift@2s/1s b@2.5s Space Esc+1s"},
+                                         FrontCase{"realtime_until", realtime_probe::Main, "", "a@1s/5s",
+                                                   3'000'000'000}),
                          [](const testing::TestParamInfo<FrontCase>& param) { return std::string(param.param.name); });
 
 // --- keys typed in the window or on the page

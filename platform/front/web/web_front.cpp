@@ -147,10 +147,8 @@ int RunPageProgram(const PageProgram* programs, std::size_t count, std::string_v
   web_set_aspect(options->square_pixels ? 1 : 0);
 
   page_run = std::make_unique<PageRun>();
-  SessionSettings settings;
-  settings.machine = MachineConfigOf(*options);
+  SessionSettings settings = SessionSettingsOf(*options);
   settings.machine.mouse_driver = true;  // the page has a mouse
-  settings.keys = options->keys;
   settings.wall_clock = &page_run->front;
   settings.real_time = !options->headless;
   settings.longest_run_ns = kLongestRunNs;
