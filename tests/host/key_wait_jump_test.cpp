@@ -9,6 +9,7 @@
 
 #include "demo/frame.h"
 #include "palview/viewer.h"
+#include "tune/tune.h"
 #include "platform/front/headless/headless_front.h"
 #include "platform/video/frame_bus.h"
 #include "platform/pc/machine.h"
@@ -187,6 +188,31 @@ TEST(RetracesBy, InvertsRetraceTime) {
 void Demo() { demo::Main(); }
 void Palview() { palview::Main(); }
 
+// A handler of 1Ch drawing a pixel and reading the timer at every tick, under a program
+// that waits for keys: each tick is an event that the jump stops at.
+platform::Word ticks_drawn = 0;
+void DrawEachTick() {
+  platform::VideoMemory()[ticks_drawn++ % 320] = platform::InPort(0x40);
+  platform::ChargeVideoWrites(1);
+}
+void WaitWithAHandler() {
+  platform::StartRunTime();
+  platform::StartKeyboardAndConsole();
+  platform::Registers regs;
+  regs.ax = 0x0013;
+  platform::Intr(0x10, regs);
+  ticks_drawn = 0;
+  const platform::InterruptHandler previous = platform::GetVector(0x1C);
+  platform::SetVector(0x1C, DrawEachTick);
+  for (int key = 0; key < 3; ++key) {
+    while (!platform::KeyWaiting()) {
+    }
+    platform::NextKey();
+  }
+  platform::SetVector(0x1C, previous);
+  platform::EndProgram(0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Programs, KeyWaitJump,
     ::testing::Values(
@@ -198,7 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
         JumpCase{"DemoBiosTimedKeys", Demo, "/b", "Space@30s,Space@60.25s,auto", {}, platform::kSpeed386},
         JumpCase{"PalviewAuto", Palview, "", "auto", {}, platform::kSpeedMax},
         JumpCase{"PalviewTimedKeys", Palview, "", "Space@1.5s,Space@1.5s,Down@2s,Space@7.77s,Esc@90s",
-                 {kS / 2}, platform::kSpeed286}),
+                 {kS / 2}, platform::kSpeed286},
+        JumpCase{"HandlerAtEachTick", WaitWithAHandler, "", "Space@2.5s,auto", {kS}, platform::kSpeed386},
+        JumpCase{"HandlerAtEachTickMax", WaitWithAHandler, "", "auto", {}, platform::kSpeedMax},
+        JumpCase{"TuneAuto", tune::Main, "", "auto", {}, platform::kSpeed386}),
     [](const ::testing::TestParamInfo<JumpCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

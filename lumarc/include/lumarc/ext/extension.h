@@ -6,3 +6,4 @@
 #include "lumarc/ext/buffer.h"
 #include "lumarc/ext/input.h"
 #include "lumarc/ext/palette.h"
+#include "lumarc/ext/timer.h"
