@@ -111,16 +111,16 @@ void WavOutput::play(const std::int16_t* samples, std::size_t count, std::uint64
   if (recorder_.recording()) recorder_.write(samples, count);
 }
 
-std::uint64_t WavOutput::end_ns(std::uint64_t run_end_ns) const {
+std::uint64_t WavOutput::sound_until_ns(std::uint64_t run_end_ns) const {
   if (length_) {
     if (const std::optional<std::uint64_t> length = length_()) return *length;
   }
   return run_end_ns;
 }
 
-void WavOutput::end(std::uint64_t end_ns) {
+void WavOutput::end_sound(std::uint64_t until_ns) {
   if (!recorder_.recording()) return;
-  recorder_.finish(SamplesBy(end_ns));
+  recorder_.finish(SamplesBy(until_ns));
   finished_ = true;
 }
 

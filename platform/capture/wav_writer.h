@@ -63,8 +63,8 @@ class WavOutput final : public SoundOutput {
   void keep_length(std::function<std::optional<std::uint64_t>()> length) { length_ = std::move(length); }
 
   void play(const std::int16_t* samples, std::size_t count, std::uint64_t first) override;
-  std::uint64_t end_ns(std::uint64_t run_end_ns) const override;
-  void end(std::uint64_t end_ns) override;
+  std::uint64_t sound_until_ns(std::uint64_t run_end_ns) const override;
+  void end_sound(std::uint64_t until_ns) override;
   // The recording is in place.
   bool finished() const { return finished_; }
 

@@ -210,7 +210,7 @@ void Session::on_retrace(Machine& machine) {
   if (watcher_) watcher_->on_retrace(machine);
   try {
     frames_.on_retrace(machine);
-    sound_.update(machine);
+    sound_.update(machine, RetraceTimeNs(machine.retraces()));
   } catch (const std::exception& e) {
     throw ProgramExit{kExitFailure, e.what()};
   }

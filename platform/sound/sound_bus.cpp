@@ -22,17 +22,17 @@ void SoundBus::render_until(Machine& machine, std::uint64_t until_ns) {
   for (SoundOutput* output : outputs_) output->play(samples_.data(), samples_.size(), first);
 }
 
-void SoundBus::update(Machine& machine) { render_until(machine, machine.now_ns()); }
+void SoundBus::update(Machine& machine, std::uint64_t until_ns) { render_until(machine, until_ns); }
 
 void SoundBus::end(Machine& machine) {
   const std::uint64_t run_end_ns = machine.now_ns();
   std::uint64_t until_ns = run_end_ns;
-  for (const SoundOutput* output : outputs_) until_ns = std::max(until_ns, output->end_ns(run_end_ns));
+  for (const SoundOutput* output : outputs_) until_ns = std::max(until_ns, output->sound_until_ns(run_end_ns));
   render_until(machine, until_ns);
   std::exception_ptr failure;
   for (SoundOutput* output : outputs_) {
     try {
-      output->end(output->end_ns(run_end_ns));
+      output->end_sound(output->sound_until_ns(run_end_ns));
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }

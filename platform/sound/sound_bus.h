@@ -19,10 +19,10 @@ class SoundOutput {
   // first / 48000 s of machine time). Every sample comes once, in order.
   virtual void play(const std::int16_t* samples, std::size_t count, std::uint64_t first) = 0;
   // How far its sound must reach when the run ends at `run_end_ns`; an output that keeps the
-  // length of a picture recording's may want more.
-  virtual std::uint64_t end_ns(std::uint64_t run_end_ns) const { return run_end_ns; }
-  // The run has ended: the samples given reach end_ns() at least.
-  virtual void end(std::uint64_t /*end_ns*/) {}
+  // length of a picture recording's may want more, or less.
+  virtual std::uint64_t sound_until_ns(std::uint64_t run_end_ns) const { return run_end_ns; }
+  // The run has ended: the samples given reach sound_until_ns() at least.
+  virtual void end_sound(std::uint64_t /*until_ns*/) {}
 };
 
 class SoundBus {
@@ -32,8 +32,9 @@ class SoundBus {
 
   // Follows `machine`'s speaker from its time now, when there is an output to hear it.
   void start(Machine& machine);
-  // The sound up to the machine's time now, to every output.
-  void update(Machine& machine);
+  // The sound up to machine time `until_ns` (a retrace's, so that the outputs in real time
+  // get it at the pace of the pictures), to every output.
+  void update(Machine& machine, std::uint64_t until_ns);
   // The run has ended: the sound up to where each output wants it, then each output's end.
   // What an output throws is passed on, after every output has been told.
   void end(Machine& machine);

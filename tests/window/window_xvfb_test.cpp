@@ -13,17 +13,20 @@
 #include <png.h>
 
 #include "capture_files.h"
+#include "wav_file.h"
 #include "platform/front/window/geometry.h"
 // After the test framework: Xlib's macros (None, Bool, Status) would clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -105,24 +108,42 @@ class Child {
 };
 
 // The environment of this process with DISPLAY set to `display`, no Wayland display, and
-// none of the video library's own choices of driver.
-std::vector<std::string> EnvironmentWithDisplay(const std::string& display) {
+// none of the video library's own choices of driver. The sound goes to the sound library's
+// dummy device, as a test machine may have no sound card, unless `sound` says where.
+std::vector<std::string> EnvironmentWithDisplay(const std::string& display,
+                                                const std::vector<std::string>& sound = {"SDL_AUDIODRIVER=dummy"}) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
         entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("SDL_RENDER_DRIVER=", 0) == 0 ||
+        entry.rfind("SDL_AUDIODRIVER=", 0) == 0 || entry.rfind("SDL_DISKAUDIO", 0) == 0 ||
         (!display.empty() && entry.rfind("ASAN_OPTIONS=", 0) == 0))
       continue;
     env.push_back(entry);
   }
   if (!display.empty()) {
+    env.insert(env.end(), sound.begin(), sound.end());
     env.push_back("DISPLAY=" + display);
     // In a sanitizer build: the X and D-Bus libraries that SDL loads leave a few hundred
     // bytes at exit, in libraries already unloaded when the leak check could name them.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
   }
   return env;
+}
+
+// The raw 16-bit samples that the sound library's disk device wrote.
+std::vector<std::int16_t> ReadRawSamples(const std::string& path) {
+  const std::string bytes = testing_support::ReadText(path);
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+std::vector<std::int16_t> WithoutZeros(const std::vector<std::int16_t>& samples) {
+  std::vector<std::int16_t> sound;
+  std::copy_if(samples.begin(), samples.end(), std::back_inserter(sound), [](std::int16_t s) { return s != 0; });
+  return sound;
 }
 
 struct RgbImage {
@@ -595,6 +616,38 @@ TEST(HeadlessRun, LoadsNoWindowLibrary) {
   EXPECT_EQ(libs.find("libSDL2"), std::string::npos);
   EXPECT_EQ(libs.find("lumarc_window"), std::string::npos);
   EXPECT_EQ(libs.find("libX11"), std::string::npos);
+}
+
+// The window plays the run's own samples: the sound library's disk device, writing in real
+// time what it is given, holds those of a --record-audio run of the same script, with
+// silence where the device waited for them (at the start, and when the window's real time
+// ran ahead of the machine's). Muted, it plays silence.
+TEST_F(WindowXvfbTest, TheWindowPlaysTheRunsSoundAndMutedSilence) {
+  {
+    Child headless({LUMARC_TUNE, "--headless", "--keys", "auto", "--record-audio", path("tune.wav")},
+                   EnvironmentWithDisplay(""), path("tune-headless.out"), path("tune-headless.err"));
+    ASSERT_TRUE(headless.started());
+    ASSERT_EQ(headless.wait_for(std::chrono::seconds(30)), 0) << testing_support::ReadText(path("tune-headless.err"));
+  }
+  const auto recorded = testing_support::ReadWav(path("tune.wav"));
+  ASSERT_TRUE(recorded);
+  for (const bool muted : {false, true}) {
+    SCOPED_TRACE(muted ? "muted" : "heard");
+    const std::string played = path(muted ? "muted.raw" : "played.raw");
+    std::vector<std::string> words{LUMARC_TUNE, "--keys", "auto", "--close-at-end"};
+    if (muted) words.push_back("--mute");
+    Child tune(words, EnvironmentWithDisplay(display_, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played}),
+               path("tune.out"), path("tune.err"));
+    ASSERT_TRUE(tune.started());
+    ASSERT_EQ(tune.wait_for(std::chrono::seconds(60)), 0) << testing_support::ReadText(path("tune.err"));
+    const std::vector<std::int16_t> samples = ReadRawSamples(played);
+    EXPECT_GT(samples.size(), recorded->size() * 9 / 10) << "the device played for as long as the run";
+    if (muted) {
+      EXPECT_EQ(WithoutZeros(samples).size(), 0u);
+    } else {
+      EXPECT_EQ(WithoutZeros(samples), WithoutZeros(*recorded));
+    }
+  }
 }
 
 }  // namespace
