@@ -52,8 +52,9 @@ using CharacterGenerator = std::array<Byte, 256 * kCharacterSlotBytes>;
 // The VGA's vertical refresh: 70.086 Hz. Retrace k falls at k * 10^12 / 70086 ns.
 inline constexpr std::uint64_t kRetraceRateMilliHz = 70086;
 
-// The time of day at which runs that must repeat find the BIOS's clock: noon.
-inline constexpr std::uint64_t kFixedTimeOfDayNs = 12ull * 3600 * 1'000'000'000;
+// The time of day at which runs that must repeat find the BIOS's clock: midnight, so that
+// the tick count is the ticks since the run began.
+inline constexpr std::uint64_t kFixedTimeOfDayNs = 0;
 
 // Hooks through which a host follows the machine. All are called on the program's thread.
 class Host {

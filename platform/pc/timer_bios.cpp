@@ -108,8 +108,8 @@ InterruptHandler Machine::vector(Byte number) {
 }
 
 void Machine::set_vector(Byte number, InterruptHandler handler) {
-  InterruptHandler& slot = number == 0x1C ? user_tick_vector_ : timer_vector_;
   if (number != 0x08 && number != 0x1C) vector(number);  // ends the program
+  InterruptHandler& slot = number == 0x08 ? timer_vector_ : user_tick_vector_;
   if (!handler) {
     char message[64];
     std::snprintf(message, sizeof message, "Run-time error: interrupt %02Xh set to no handler", number);

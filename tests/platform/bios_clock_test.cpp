@@ -91,11 +91,12 @@ TEST_F(BiosClock, TenSecondsAre182TicksAtEverySpeed) {
 
 TEST_F(BiosClock, StartsAtTheTimeOfDayConfigured) {
   {
-    TestMachine pc;  // noon: 43200 s of 1193182 pulses, 65536 a tick
-    EXPECT_EQ(TicksByInterrupt(), 786521u);
+    TestMachine pc;  // midnight
+    EXPECT_EQ(TicksByInterrupt(), 0u);
   }
   for (const auto& [time_of_day_ns, ticks] : std::vector<std::pair<std::uint64_t, std::uint32_t>>{
-           {0, 0}, {kTickNs - 1, 0}, {kTickNs, 1}, {86'399'000'000'000, kTicksPerDay - 16}, {86'400'000'000'000, 0}}) {
+           {kTickNs - 1, 0}, {kTickNs, 1}, {43'200'000'000'000, 786521}, {86'399'000'000'000, kTicksPerDay - 16},
+           {86'400'000'000'000, 0}}) {
     platform::MachineConfig config;
     config.bios_time_of_day_ns = time_of_day_ns;
     TestMachine pc(config);
