@@ -20,6 +20,7 @@
 #include "platform/runtime.h"
 #include "platform/sound/speaker_sound.h"
 #include "run_captured.h"
+#include "test_machine.h"
 #include "wav_file.h"
 
 namespace {
@@ -230,6 +231,33 @@ TEST_F(SoundRecording, AWriteThatFailsEndsTheRunAndLeavesNoFile) {
   const std::string errors = testing_support::ReadText(errors_file);
   EXPECT_NE(errors.find("sound: cannot write " + path("sound.wav") + ": File too large"), std::string::npos) << errors;
   EXPECT_EQ(files(), std::vector<std::string>{"errors.txt"}) << "no .part left";
+}
+
+// Port 61h: bits 0-3 read back as written, bit 4 flips with each refresh request (channel
+// 1, every 15.1 us) and bit 5 is channel 2's output; bits 6 and 7 stay clear.
+TEST(SpeakerPort, ReadsBackItsBitsTheRefreshAndChannel2) {
+  testing_support::TestMachine pc;  // each port access 1 us
+  EXPECT_EQ(platform::InPort(0x61) & 0xEF, 0x20) << "the gate low holds channel 2's output high";
+  platform::OutPort(0x61, 0xFC);
+  EXPECT_EQ(platform::InPort(0x61) & 0xCF, 0x0C);
+  // Channel 2 as a one-shot of 1000 pulses (838 us), started by its gate: low, then high.
+  platform::OutPort(0x43, 0xB2);
+  platform::OutPort(0x42, 0xE8);
+  platform::OutPort(0x42, 0x03);
+  platform::OutPort(0x61, 0x01);
+  EXPECT_EQ(platform::InPort(0x61) & 0x20, 0);
+  platform::WaitMs(1);
+  EXPECT_EQ(platform::InPort(0x61) & 0x20, 0x20);
+  // 300 reads of 1 us: the refresh bit flips about 20 times.
+  int flips = 0;
+  Byte last = platform::InPort(0x61) & 0x10;
+  for (int i = 0; i < 300; ++i) {
+    const Byte now = platform::InPort(0x61) & 0x10;
+    flips += now != last ? 1 : 0;
+    last = now;
+  }
+  EXPECT_GE(flips, 19);
+  EXPECT_LE(flips, 21);
 }
 
 // Each sample is the share of its time that the level was high: a step in the middle of a
