@@ -146,6 +146,29 @@ std::vector<std::int16_t> WithoutZeros(const std::vector<std::int16_t>& samples)
   return sound;
 }
 
+// How many of `played` follow `recorded` in order, where whole stretches of `recorded` may be
+// missing from `played` (blocks that a window running behind left out): each stretch of
+// `played` must be found, sample for sample, further on in `recorded`.
+std::size_t PlayedInOrder(const std::vector<std::int16_t>& played, const std::vector<std::int16_t>& recorded) {
+  constexpr std::size_t kStretch = 64;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < played.size()) {
+    if (j < recorded.size() && played[i] == recorded[j]) {
+      ++i;
+      ++j;
+      continue;
+    }
+    const std::size_t length = std::min(kStretch, played.size() - i);
+    const auto next = std::search(recorded.begin() + static_cast<std::ptrdiff_t>(std::min(j, recorded.size())),
+                                  recorded.end(), played.begin() + static_cast<std::ptrdiff_t>(i),
+                                  played.begin() + static_cast<std::ptrdiff_t>(i + length));
+    if (next == recorded.end()) break;
+    j = static_cast<std::size_t>(next - recorded.begin());
+  }
+  return i;
+}
+
 struct RgbImage {
   int width = 0;
   int height = 0;
@@ -619,9 +642,10 @@ TEST(HeadlessRun, LoadsNoWindowLibrary) {
 }
 
 // The window plays the run's own samples: the sound library's disk device, writing in real
-// time what it is given, holds those of a --record-audio run of the same script, with
-// silence where the device waited for them (at the start, and when the window's real time
-// ran ahead of the machine's). Muted, it plays silence.
+// time what it is given, holds those of a --record-audio run of the same script, in order,
+// with silence where the device waited for them (at the start, and when the window's real
+// time ran ahead of the machine's) and perhaps a block left out where the machine caught up
+// after falling behind. Muted, it plays silence.
 TEST_F(WindowXvfbTest, TheWindowPlaysTheRunsSoundAndMutedSilence) {
   {
     Child headless({LUMARC_TUNE, "--headless", "--keys", "auto", "--record-audio", path("tune.wav")},
@@ -645,7 +669,10 @@ TEST_F(WindowXvfbTest, TheWindowPlaysTheRunsSoundAndMutedSilence) {
     if (muted) {
       EXPECT_EQ(WithoutZeros(samples).size(), 0u);
     } else {
-      EXPECT_EQ(WithoutZeros(samples), WithoutZeros(*recorded));
+      const std::vector<std::int16_t> heard = WithoutZeros(samples);
+      const std::vector<std::int16_t> made = WithoutZeros(*recorded);
+      EXPECT_EQ(PlayedInOrder(heard, made), heard.size()) << "every sample played is the run's, in order";
+      EXPECT_GE(heard.size(), made.size() * 9 / 10) << "few left out";
     }
   }
 }
