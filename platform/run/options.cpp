@@ -162,7 +162,7 @@ const std::vector<OptionSpec> kOptions = {
      "interruption, and lasts as long as a --record recording of the same run",
      "recordings are made on the command line",
      [](HostOptions& o, std::string_view v) { return RecordingName(v, ".wav", o.record_audio_path); }},
-    {"mute", 0, "", "start the window's and the page's sound muted (Ctrl+F8 toggles it); recordings keep it",
+    {"mute", 0, "", "start the window's and the page's sound muted (Ctrl+F8 toggles it); recordings never are",
      "", [](HostOptions& o, std::string_view) { o.mute = true; return std::string(); }},
     {"trace", 0, "FILE",
      "write a line for every interrupt call, port access and key the program takes\n"
