@@ -19,6 +19,7 @@
 
 #include "platform/capture/gif_output.h"
 #include "platform/capture/gif_recorder.h"
+#include "platform/capture/wav_writer.h"
 #include "platform/front/headless/headless_front.h"
 #include "platform/front/window/window_front.h"
 #include "platform/run/options.h"
@@ -153,11 +154,23 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
   // written stops the run at once. The machine's clock starts at 0.
   std::unique_ptr<GifRecorder> recorder;
   std::unique_ptr<GifOutput> recording;
+  std::unique_ptr<WavRecorder> sound_recorder;
+  std::unique_ptr<WavOutput> sound_recording;
   std::unique_ptr<TraceFile> trace_file;
   try {
     if (!options->record_path.empty()) {
       recorder = std::make_unique<GifRecorder>(options->record_path, 0, kRecordingWidth, kRecordingHeight);
       recording = std::make_unique<GifOutput>(*recorder);
+    }
+    if (!options->record_audio_path.empty()) {
+      sound_recorder = std::make_unique<WavRecorder>(options->record_audio_path);
+      sound_recording = std::make_unique<WavOutput>(*sound_recorder);
+      // Recorded together, the sound lasts as long as the pictures.
+      if (recording)
+        sound_recording->keep_length([&]() -> std::optional<std::uint64_t> {
+          if (!recording->finished()) return std::nullopt;
+          return recorder->end_ns();
+        });
     }
     if (!options->trace_path.empty()) trace_file = std::make_unique<TraceFile>(options->trace_path, standard.stderr_open);
   } catch (const std::exception& e) {
@@ -182,10 +195,11 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
   if (!standard.stdout_open) session.machine().set_console_broken("Bad file descriptor");
   std::unique_ptr<TraceWriter> trace;
   if (trace_file) {
-    trace = std::make_unique<TraceWriter>(trace_file->stream(), trace_file->name());
+    trace = std::make_unique<TraceWriter>(trace_file->stream(), trace_file->name(), options->trace_ticks);
     session.machine().set_trace(trace.get());
   }
   if (recording) session.frames().add_output(*recording);
+  if (sound_recording) session.sound().add_output(*sound_recording);
   SnapshotSettings snapshots{options->snapshot_dir, options->snapshot_at_ns, options->snapshot_numbered,
                              options->capture_dir, info.name};
   HeadlessFront headless(std::move(snapshots));
@@ -210,6 +224,9 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
   if (recording && recording->finished())
     say("recorded " + recorder->path() + ": " + std::to_string(recorder->frames_written()) + " frames, " +
         Seconds(recorder->total_delay_cs()));
+  if (sound_recording && sound_recording->finished())
+    say("recorded " + sound_recorder->path() + ": " + std::to_string(sound_recorder->samples()) + " samples, " +
+        Seconds(sound_recorder->samples() * 100 / kSampleRateHz));
   if (!headless.snapshots().empty()) {
     const std::size_t count = headless.snapshots().size();
     say(std::to_string(count) + " snapshot" + (count == 1 ? "" : "s") + " in " +

@@ -44,13 +44,16 @@ void SetCurrentMachine(Machine* machine) {
 
 void Intr(Byte number, Registers& regs) { CurrentMachine().interrupt(number, regs); }
 
-Byte PeekByte(Word segment, Word offset) { return CurrentMachine().peek(segment, offset); }
+Byte PeekByte(Word segment, Word offset) { return CurrentMachine().read_byte(segment, offset); }
 void PokeByte(Word segment, Word offset, Byte value) { CurrentMachine().poke(segment, offset, value); }
 
 Byte InPort(Word port) { return CurrentMachine().in_port(port); }
 void OutPort(Word port, Byte value) { CurrentMachine().out_port(port, value); }
 Word InPortWord(Word port) { return CurrentMachine().in_port_word(port); }
 void OutPortWord(Word port, Word value) { CurrentMachine().out_port_word(port, value); }
+
+InterruptHandler GetVector(Byte number) { return CurrentMachine().vector(number); }
+void SetVector(Byte number, InterruptHandler handler) { CurrentMachine().set_vector(number, handler); }
 
 void StartRunTime() {
   // The generator starts from a fixed seed until the program seeds it from the clock.

@@ -111,6 +111,18 @@ Word InPortWord(Word port);
 /// Writes a word to `port` as two byte writes, the low byte first.
 void OutPortWord(Word port, Word value);
 
+/// A handler of a hardware interrupt: interrupt 08h (IRQ 0, the timer's tick) or 1Ch (the
+/// BIOS's call for programs at each tick). It runs on the program's own thread, between
+/// two of its calls into the PC, and never while another handler runs.
+using InterruptHandler = void (*)();
+/// The handler that interrupt 08h or 1Ch calls now: the BIOS's own until a program sets its
+/// own. A handler that chains calls the one it replaced. Any other number ends the program
+/// with a run-time error, since no other vector can be set.
+InterruptHandler GetVector(Byte number);
+/// Makes `handler` the one that interrupt 08h or 1Ch calls from now on. A handler of 08h
+/// that does not call the BIOS's stops the BIOS's tick count, as on the PC.
+void SetVector(Byte number, InterruptHandler handler);
+
 /// Start-up of the run-time services apart from the keyboard and console.
 void StartRunTime();
 /// Start-up of the keyboard and console services: a text mode is kept, any other mode

@@ -11,6 +11,7 @@
   const programChoice = document.getElementById('program');
   const speedChoice = document.getElementById('speed');
   const pauseButton = document.getElementById('pause');
+  const muteButton = document.getElementById('mute');
   const context = canvas.getContext('2d');
   // The frame at its own size (320x200, or 720x400 for text); the canvas enlarges it.
   const picture = document.createElement('canvas');
@@ -30,6 +31,16 @@
   let messages = [];       // what the program's host said on standard error
   let screenshots = 0;
   const shiftHeld = { ShiftLeft: false, ShiftRight: false };
+
+  // The sound: the run's samples (48 kHz, mono) taken from the module every few
+  // milliseconds and played through the browser's audio, which starts at the first click
+  // or key, as browsers require. Before that the samples are taken and let go.
+  const SAMPLE_RATE = 48000;
+  const SOUND_LEAD_S = 0.03;    // how far ahead of the audio clock a block starts anew
+  const SOUND_AHEAD_S = 0.1;    // blocks beyond this lead are left out (a run ahead of real time)
+  const RECENT_SAMPLES = 48000; // the latest samples taken, for tests
+  let audio = null;             // {context, nextTime}
+  const sound = { taken: 0, played: 0, recent: new Int16Array(0) };
 
   // --- the run's words: the module reads the address itself, under the command line's
   // rules, and says what it runs (onRunning) so that the controls show it.
@@ -54,7 +65,46 @@
 
   // --- running
 
+  function startAudio() {
+    if (audio) {
+      if (audio.context.state === 'suspended') audio.context.resume();
+      return;
+    }
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    audio = { context: new Context({ sampleRate: SAMPLE_RATE }), nextTime: 0 };
+  }
+
+  function takeSound(r) {
+    if (r !== run || !r.module) return;
+    const module = r.module;
+    const count = module._web_sound_count();
+    if (!count) return;
+    const at = module._web_sound_samples();
+    const samples = new Int16Array(module.HEAPU8.buffer.slice(at, at + 2 * count));
+    module._web_sound_taken();
+    sound.taken += count;
+    const recent = new Int16Array(sound.recent.length + count);
+    recent.set(sound.recent);
+    recent.set(samples, sound.recent.length);
+    sound.recent = recent.slice(Math.max(0, recent.length - RECENT_SAMPLES));
+    if (!audio || audio.context.state !== 'running') return;
+    const now = audio.context.currentTime;
+    if (audio.nextTime < now) audio.nextTime = now + SOUND_LEAD_S;
+    if (audio.nextTime - now > SOUND_AHEAD_S) return;
+    const buffer = audio.context.createBuffer(1, count, SAMPLE_RATE);
+    const channel = buffer.getChannelData(0);
+    for (let i = 0; i < count; i++) channel[i] = samples[i] / 32768;
+    const source = audio.context.createBufferSource();
+    source.buffer = buffer;
+    source.connect(audio.context.destination);
+    source.start(audio.nextTime);
+    audio.nextTime += count / SAMPLE_RATE;
+    sound.played += count;
+  }
+
   function stopRun() {
+    if (run && run.soundTimer) clearInterval(run.soundTimer);
     if (run && run.module && !run.ended) run.module._web_stop();
     run = null;
   }
@@ -63,8 +113,11 @@
     stopRun();
     messages = [];
     const program = new URLSearchParams(location.search).getAll('program').pop() || 'demo';
-    const thisRun = { module: null, program, ended: false, exitStatus: null, framePending: false };
+    const thisRun = { module: null, program, ended: false, exitStatus: null, framePending: false, soundTimer: null };
     run = thisRun;
+    sound.taken = 0;
+    sound.played = 0;
+    sound.recent = new Int16Array(0);
     showStatus();
     const module = await createLumarc({
       print: line => console.log(line),
@@ -89,11 +142,14 @@
     });
     if (run !== thisRun) return;
     thisRun.module = module;
+    thisRun.soundTimer = setInterval(() => takeSound(thisRun), 10);
     canvas.style.cursor = 'none';
     canvas.focus();
     const status = await module.ccall('web_run', 'number', ['string'], [location.search], { async: true });
     thisRun.ended = true;
     thisRun.exitStatus = status;
+    takeSound(thisRun);
+    clearInterval(thisRun.soundTimer);
     if (run !== thisRun) return;
     canvas.style.cursor = 'default';
     showStatus();
@@ -107,6 +163,7 @@
     messageText.textContent = messages.join('\n');
     statusText.classList.toggle('ended', !!(run && run.ended));
     pauseButton.textContent = run && run.module && run.module._web_paused() ? 'Resume' : 'Pause';
+    muteButton.textContent = run && run.module && run.module._web_muted() ? 'Unmute' : 'Mute';
   }
 
   // --- the picture
@@ -205,6 +262,10 @@
     module.stringToUTF8(code, module._web_key_code(), 32);
   }
 
+  // The browser lets the page's sound start only from a user's gesture.
+  window.addEventListener('pointerdown', startAudio);
+  window.addEventListener('keydown', startAudio);
+
   window.addEventListener('keydown', event => {
     if (event.code in shiftHeld) shiftHeld[event.code] = true;
     if (!forThePc(event)) return;
@@ -258,6 +319,11 @@
     run.module._web_set_paused(run.module._web_paused() ? 0 : 1);
     showStatus();
   });
+  button('mute', () => {
+    if (!run || !run.module || run.ended) return;
+    run.module._web_set_muted(run.module._web_muted() ? 0 : 1);
+    showStatus();
+  });
   button('screenshot', screenshot);
   button('fullscreen', toggleFullscreen);
   programChoice.addEventListener('change', chooseFromControls);
@@ -267,7 +333,8 @@
 
   // For tests: the machine's screen now (palette indices, and the DAC's 256 colours as
   // 6-bit red, green, blue), its time, its key waits, the pointer as it has it, the
-  // keyboard's last code at port 60h, and what the page has drawn.
+  // keyboard's last code at port 60h, what the page has drawn, and its sound: the samples
+  // taken and played, and the latest taken.
   window.lumarcState = function () {
     if (!run || !run.module) return null;
     const module = run.module;
@@ -292,6 +359,13 @@
       messages: messages.slice(),
       uploads,
       firstFrameMs,
+      sound: {
+        taken: sound.taken,
+        played: sound.played,
+        muted: !run.ended && module._web_muted() !== 0,
+        audio: audio ? audio.context.state : 'none',
+        recent: Array.from(sound.recent),
+      },
     };
   };
 

@@ -1,4 +1,5 @@
-// The page's module: demo and palview in one WebAssembly file, started by the page's address.
+// The page's module: demo, palview and the tune example in one WebAssembly file, started by
+// the page's address.
 #include <emscripten.h>
 
 #include <iterator>
@@ -6,10 +7,12 @@
 #include "demo/frame.h"
 #include "palview/viewer.h"
 #include "platform/front/web/web_front.h"
+#include "tune/tune.h"
 
 namespace {
 
-const platform::PageProgram kPrograms[] = {{demo::Info(), demo::Main}, {palview::Info(), palview::Main}};
+const platform::PageProgram kPrograms[] = {
+    {demo::Info(), demo::Main}, {palview::Info(), palview::Main}, {tune::Info(), tune::Main}};
 
 }  // namespace
 

@@ -30,6 +30,7 @@ Machine::Machine(MachineConfig config, std::unique_ptr<ConsoleSink> console)
   set_video_mode(config_.initial_video_mode);
   video_mode_ = config_.initial_video_mode;
   bios_data_[kBdaVideoMode] = video_mode_;
+  start_bios_clock();
   schedule_next_event();
 }
 
@@ -48,6 +49,8 @@ constexpr std::uint32_t kVideoWindowStart = LinearAddress(0xA000, 0);
 constexpr std::uint32_t kTextWindowStart = LinearAddress(0xB800, 0);
 constexpr std::uint32_t kBiosDataStart = LinearAddress(0x0040, 0);
 constexpr std::uint32_t kShiftFlagsAddress = LinearAddress(0x0040, 0x0017);
+constexpr std::uint32_t kBiosClockAddress = LinearAddress(0x0040, 0x006C);  // the tick count, then the midnight flag
+constexpr std::uint32_t kBiosClockBytes = 5;
 constexpr std::uint32_t kModelByteAddress = LinearAddress(0xF000, 0xFFFE);
 constexpr std::uint32_t kVideoRomStart = LinearAddress(kVideoRomSegment, 0);
 
@@ -62,10 +65,24 @@ Byte Machine::peek_linear(std::uint32_t at) const {
   if (at - kVideoWindowStart < kVideoWindowBytes) return video_memory_[at - kVideoWindowStart];
   if (at - kTextWindowStart < kTextMemoryBytes) return text_memory_[at - kTextWindowStart];
   if (at == kShiftFlagsAddress) return shift_flags_;
+  if (at - kBiosClockAddress < kBiosClockBytes) {
+    const BiosClock clock = bios_clock();
+    const std::uint32_t byte = at - kBiosClockAddress;
+    return byte < 4 ? static_cast<Byte>(clock.ticks >> (8 * byte)) : static_cast<Byte>(clock.midnight ? 1 : 0);
+  }
   if (at - kBiosDataStart < kBiosDataBytes) return bios_data_[at - kBiosDataStart];
   if (at == kModelByteAddress) return config_.model_byte;
   if (at - kVideoRomStart < kVideoRomBytes) return VideoRomByte(at - kVideoRomStart);
   return 0xFF;  // nothing else of the address space is emulated
+}
+
+Byte Machine::read_byte(Word segment, Word offset) {
+  const Byte value = peek(segment, offset);
+  if (LinearAddress(segment, offset) - kBiosClockAddress < kBiosClockBytes) {
+    acted_since_poll_ = true;
+    advance_ns(config_.pace.clock_read_ns);
+  }
+  return value;
 }
 
 void Machine::poke_linear(std::uint32_t at, Byte value) {
@@ -83,27 +100,46 @@ void Machine::poke_linear(std::uint32_t at, Byte value) {
 // --- clock
 
 void Machine::schedule_next_event() {
-  direct_.next_event_ns = std::min(RetraceTimeNs(retraces_ + 1), host_wake_ns_);
+  // A handler's own calls take no other tick: IRQ 0 waits until it has returned.
+  const std::uint64_t tick_ns = in_timer_handler_ ? kNever : next_tick_ns_;
+  direct_.next_event_ns = std::min({RetraceTimeNs(retraces_ + 1), host_wake_ns_, tick_ns});
 }
 
 void Machine::service_events() {
   if (stop_requested()) end_program(kExitStopped);
-  if (host_wants_retraces()) {
-    while (direct_.now_ns >= RetraceTimeNs(retraces_ + 1)) {
-      ++retraces_;
-      host_->on_retrace(*this);
-    }
-  } else {
-    retraces_ = RetracesBy(direct_.now_ns);
+  // Ticks in order, each after what fell due before it.
+  while (!in_timer_handler_ && direct_.now_ns >= next_tick_ns_) {
+    service_until(next_tick_ns_);
+    take_tick();
   }
-  while (host_ && direct_.now_ns >= host_wake_ns_) host_wake_ns_ = host_->on_time(*this);
+  service_until(direct_.now_ns);
   if (stop_requested()) end_program(kExitStopped);
   schedule_next_event();
 }
 
+// The retraces and the host's times due by machine time `ns`.
+void Machine::service_until(std::uint64_t ns) {
+  if (host_wants_retraces()) {
+    while (ns >= RetraceTimeNs(retraces_ + 1)) {
+      ++retraces_;
+      host_->on_retrace(*this);
+    }
+  } else {
+    retraces_ = std::max(retraces_, RetracesBy(ns));
+  }
+  while (host_ && ns >= host_wake_ns_) host_wake_ns_ = host_->on_time(*this);
+}
+
 void Machine::wait_ms(Word ms) {
   reset_poll_streak();
-  advance_ns(std::uint64_t{ms} * 1'000'000u);
+  const std::uint64_t end_ns = direct_.now_ns + std::uint64_t{ms} * 1'000'000u;
+  // The ticks inside the pause are taken at their own times; a handler that runs past its
+  // end ends the pause with it.
+  while (!in_timer_handler_ && next_tick_ns_ < end_ns) {
+    direct_.now_ns = std::max(direct_.now_ns, next_tick_ns_);
+    service_events();
+  }
+  if (direct_.now_ns < end_ns) advance_ns(end_ns - direct_.now_ns);
 }
 
 // --- keyboard
@@ -173,17 +209,23 @@ KeyStroke Machine::take_key() {  // its callers have seen a key in the buffer
 
 // In a key wait nothing but an event can bring a key: the polls before it all find the
 // keyboard empty. So they are charged at once, up to the first poll that reaches the
-// event, on the same time grid as one by one. The event is the host's next time, or the
-// next retrace when the host sees every retrace or has no time of its own.
+// event, on the same time grid as one by one. The event is the host's next time or the
+// next IRQ 0 that a program's handler takes, or the next retrace when the host sees every
+// retrace or there is nothing else.
 void Machine::poll_until_next_event() {
   const std::uint64_t poll_ns = config_.pace.key_poll_ns;
-  std::uint64_t event_ns = host_wants_retraces() ? direct_.next_event_ns : host_wake_ns_;
+  std::uint64_t event_ns = direct_.next_event_ns;
+  if (!host_wants_retraces()) event_ns = std::min(host_wake_ns_, in_timer_handler_ ? kNever : next_tick_ns_);
   if (event_ns > kNever - poll_ns) event_ns = RetraceTimeNs(retraces_ + 1);
   const std::uint64_t polls = event_ns > direct_.now_ns ? (event_ns - direct_.now_ns - 1) / poll_ns + 1 : 1;
   key_polls_ += polls;
   advance_ns(polls * poll_ns);
 }
-bool Machine::in_key_wait() const { return direct_.poll_streak >= kKeyWaitPolls; }
+
+bool Machine::in_key_wait() const {
+  // A handler's polls are its own: the program's wait goes on under it.
+  return (in_timer_handler_ ? interrupted_poll_streak_ : direct_.poll_streak) >= kKeyWaitPolls;
+}
 
 void Machine::check_ctrl_break() {
   if (!ctrl_break_) return;

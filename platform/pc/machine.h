@@ -15,6 +15,8 @@
 #include "platform/pc/console.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/pace.h"
+#include "platform/pc/speaker.h"
+#include "platform/pc/timer.h"
 #include "platform/direct_access.h"
 #include "platform/exit_status.h"
 #include "platform/registers.h"
@@ -53,6 +55,10 @@ using CharacterGenerator = std::array<Byte, 256 * kCharacterSlotBytes>;
 // The VGA's vertical refresh: 70.086 Hz. Retrace k falls at k * 10^12 / 70086 ns.
 inline constexpr std::uint64_t kRetraceRateMilliHz = 70086;
 
+// The time of day at which runs that must repeat find the BIOS's clock: midnight, so that
+// the tick count is the ticks since the run began.
+inline constexpr std::uint64_t kFixedTimeOfDayNs = 0;
+
 // Hooks through which a host follows the machine. All are called on the program's thread.
 class Host {
  public:
@@ -80,6 +86,9 @@ class MachineTrace {
   virtual void on_interrupt(Byte number, const Registers& in, const Registers& out, std::uint64_t time_ns) = 0;
   virtual void on_port(bool write, Word port, Byte value, std::uint64_t time_ns) = 0;
   virtual void on_key(KeyStroke key, std::uint64_t time_ns) = 0;
+  // IRQ 0 taken at `time_ns`; only for a trace whose traces_ticks() is true.
+  virtual void on_tick(std::uint64_t /*time_ns*/) {}
+  virtual bool traces_ticks() const { return false; }
 };
 
 enum class Adapter { Vga, Ega, None };
@@ -92,6 +101,9 @@ struct MachineConfig {
   bool mouse_driver = false;           // an interrupt 33h driver (for a three-button mouse) is installed
   PaceProfile pace = kSpeedMax;
   std::uint64_t time_of_day_ns = 0;    // the clock's reading at start, seeds the random generator
+  // The time of day that the BIOS's tick count (0040:006C) holds at start, in ns since
+  // midnight. The random generator's seed does not follow it.
+  std::uint64_t bios_time_of_day_ns = kFixedTimeOfDayNs;
   std::string command_line;            // as the PC passes it: the words joined by blanks
   // A key wait's polls are charged in one step up to the next event, with the same result as
   // one by one; false simulates every poll (to compare the two).
@@ -136,6 +148,9 @@ class Machine {
   // The same by linear address, for what runs on past the end of a segment (a BIOS table).
   Byte peek_linear(std::uint32_t address) const;
   void poke_linear(std::uint32_t address, Byte value);
+  // peek() for the program: a look at the BIOS's tick count (0040:006C-0070) is charged as
+  // interrupt 1Ah's, so that a loop watching it reaches the next tick.
+  Byte read_byte(Word segment, Word offset);
 
   // --- video BIOS (interrupt 10h) and the adapter's state
   Byte video_mode() const { return video_mode_; }
@@ -172,7 +187,7 @@ class Machine {
   // Runs a software interrupt with the registers of `regs` and writes them back.
   void interrupt(Byte number, Registers& regs);
   void record_interrupts(bool on) { recording_interrupts_ = on; }
-  void set_trace(MachineTrace* trace) { trace_ = trace; }
+  void set_trace(MachineTrace* trace);
   const std::vector<InterruptCall>& interrupt_log() const { return interrupt_log_; }
   void clear_interrupt_log() { interrupt_log_.clear(); }
 
@@ -187,6 +202,32 @@ class Machine {
   void out_port_word(Word port, Word value);
   // What 3DAh reads at the current machine time (bit 3 retrace, bit 0 blanking), free.
   Byte input_status() const;
+
+  // --- the timer (ports 40h-43h), the speaker (port 61h) and the BIOS's clock: IRQ 0 and
+  // interrupts 08h, 1Ch and 1Ah (timer_bios.cpp). While the BIOS's own handlers are in
+  // place the ticks are counted from machine time when read; a program's handler makes
+  // each IRQ 0 an event, taken at the program's first call into the PC at or after it.
+  const IntervalTimer& timer() const { return timer_; }
+  // The tick count at 0040:006C and the midnight flag at 0040:0070, as they stand now.
+  struct BiosClock {
+    std::uint32_t ticks = 0;
+    bool midnight = false;
+  };
+  BiosClock bios_clock() const;
+  // The handler of interrupt 08h or 1Ch: the BIOS's own until a program sets its own.
+  // Any other number ends the program with a run-time error.
+  InterruptHandler vector(Byte number);
+  void set_vector(Byte number, InterruptHandler handler);
+  // What the BIOS's handler of interrupt 08h does: counts the tick, then calls 1Ch's.
+  void bios_timer_tick();
+  // A timer handler runs, called by IRQ 0 between two of the program's calls.
+  bool in_timer_handler() const { return in_timer_handler_; }
+  // What drives the speaker now.
+  SpeakerState speaker() const;
+  // While on, every change of what drives the speaker is kept for take_speaker_changes().
+  void listen_to_speaker(bool on);
+  // Moves the changes kept since the last call, in time order, to the end of `into`.
+  void take_speaker_changes(std::vector<SpeakerState>& into);
 
   // --- clock
   std::uint64_t now_ns() const { return direct_.now_ns; }
@@ -299,6 +340,7 @@ class Machine {
   void service_events();
   void schedule_next_event();
   bool host_wants_retraces() const { return host_ && host_->wants_retraces(); }
+  void service_until(std::uint64_t ns);
   void poll_until_next_event();
   void check_ctrl_break();
   void dispatch_interrupt(Byte number, Registers& regs);
@@ -352,6 +394,18 @@ class Machine {
   void place_pointer();
   void draw_pointer(int left, int top);
   void restore_under_pointer();
+  void clock_bios(Registers& regs);
+  void start_bios_clock();
+  bool ticks_are_events() const;
+  void settle_bios_clock();
+  void schedule_ticks();
+  void take_tick();
+  void write_timer(Byte port, Byte value);
+  Byte read_timer(Byte port);
+  void write_speaker_port(Byte value);
+  Byte read_speaker_port() const;
+  void note_speaker_change();
+  std::uint64_t timer_clock() const { return TimerClocksBy(direct_.now_ns); }
   void reset_poll_streak() { direct_.poll_streak = 0; }
   bool poll_keyboard();
   KeyStroke take_key();
@@ -453,6 +507,22 @@ class Machine {
   bool graphics_open_ = false;
   Byte remembered_mode_ = kModeText;
   SignedWord graph_result_ = 0;
+
+  IntervalTimer timer_;
+  Byte speaker_port_ = 0;  // port 61h's bits 0-3 as last written
+  std::uint32_t tick_count_ = 0;  // 0040:006C as last counted
+  bool midnight_ = false;         // 0040:0070
+  // Channel 0's rising edges up to this pulse are counted (the BIOS's handlers alone) or
+  // taken (as events), and `ticks_owed_` more came due under its previous programming.
+  std::uint64_t ticks_counted_clock_ = 0;
+  std::uint64_t ticks_owed_ = 0;
+  std::uint64_t next_tick_ns_ = kNever;  // the next IRQ 0, when ticks are events
+  InterruptHandler timer_vector_ = nullptr;      // 08h
+  InterruptHandler user_tick_vector_ = nullptr;  // 1Ch
+  bool in_timer_handler_ = false;
+  int interrupted_poll_streak_ = 0;  // the program's poll streak while a handler runs
+  bool listening_to_speaker_ = false;
+  std::vector<SpeakerState> speaker_changes_;
 };
 
 // Retrace number k falls at this machine time.

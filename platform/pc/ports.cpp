@@ -1,7 +1,8 @@
 // The I/O ports of the emulated PC that programs of the period drive directly: the VGA's
 // DAC (3C6h-3C9h), its feature control and miscellaneous output read-backs (3CAh, 3CCh),
-// its input status register (3DAh) and the keyboard controller's data port (60h). Any
-// other port is an empty bus: reads give FFh, writes vanish.
+// its input status register (3DAh), the keyboard controller's data port (60h), and the
+// timer (40h-43h) and speaker (61h) of timer_bios.cpp. Any other port is an empty bus:
+// reads give FFh, writes vanish.
 #include "platform/pc/machine.h"
 
 namespace platform {
@@ -9,6 +10,9 @@ namespace platform {
 namespace {
 
 constexpr Word kKeyboardData = 0x60;
+constexpr Word kTimerFirst = 0x40;  // 40h-42h the channels, 43h the control word
+constexpr Word kTimerLast = 0x43;
+constexpr Word kSpeaker = 0x61;
 constexpr Word kDacMask = 0x3C6;
 constexpr Word kDacReadIndex = 0x3C7;  // write: the read index; read: the DAC state
 constexpr Word kDacWriteIndex = 0x3C8;
@@ -94,10 +98,13 @@ Byte Machine::in_port(Word port) {
 Byte Machine::read_port(Word port) {
   acted_since_poll_ = true;
   advance_ns(config_.pace.port_io_ns);
+  if (port >= kTimerFirst && port <= kTimerLast) return read_timer(static_cast<Byte>(port - kTimerFirst));
   switch (port) {
     case kKeyboardData:
       ++reads_beside_polls_;
       return last_scan_code_;
+    case kSpeaker:
+      return read_speaker_port();
     case kDacMask:
       return dac_.mask;
     case kDacReadIndex:
@@ -121,7 +128,11 @@ void Machine::out_port(Word port, Byte value) {
   if (trace_) trace_->on_port(true, port, value, direct_.now_ns);
   acted_since_poll_ = true;
   advance_ns(config_.pace.port_io_ns);
+  if (port >= kTimerFirst && port <= kTimerLast) return write_timer(static_cast<Byte>(port - kTimerFirst), value);
   switch (port) {
+    case kSpeaker:
+      write_speaker_port(value);
+      break;
     case kDacMask:
       dac_.mask = value;  // kept and read back; the scan-out shows every entry unmasked
       break;

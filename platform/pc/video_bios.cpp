@@ -50,9 +50,11 @@ void Machine::interrupt(Byte number, Registers& regs) {
 }
 
 void Machine::dispatch_interrupt(Byte number, Registers& regs) {
-  // A wait for input goes on through keyboard and mouse polls and palette changes (a
-  // palette animated while the program waits for a key); drawing or any other service ends it.
-  const bool waiting_goes_on = number == 0x16 || number == 0x33 || (number == 0x10 && regs.ah() == 0x10);
+  // A wait for input goes on through keyboard and mouse polls, looks at the clock and
+  // palette changes (a palette animated while the program waits for a key); drawing or any
+  // other service ends it.
+  const bool waiting_goes_on =
+      number == 0x16 || number == 0x33 || number == 0x1A || (number == 0x10 && regs.ah() == 0x10);
   if (!waiting_goes_on) reset_poll_streak();
   if (number != 0x16) acted_since_poll_ = true;
   switch (number) {
@@ -64,6 +66,13 @@ void Machine::dispatch_interrupt(Byte number, Registers& regs) {
       break;
     case 0x33:
       mouse_driver(regs);
+      break;
+    case 0x1A:
+      clock_bios(regs);
+      break;
+    case 0x08:
+    case 0x1C:
+      vector(number)();  // the handler set for it, as an INT instruction would call it
       break;
     default:
       break;  // the vector points at a bare return

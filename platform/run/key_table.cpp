@@ -135,6 +135,7 @@ MappedKey MapHostKey(int usage, KeyModifiers m) {
   if (m.alt && usage == key_usage::kPause) return {KeyAction::TogglePause, {}};
   if (m.alt && usage == key_usage::kF12) return {KeyAction::FastForward, {}};
   if (m.ctrl && usage == key_usage::kF5) return {KeyAction::Screenshot, {}};
+  if (m.ctrl && usage == key_usage::kF8) return {KeyAction::ToggleMute, {}};
   // The break keys.
   if (m.ctrl && (usage == key_usage::kPause || usage == key_usage::kC)) return {KeyAction::CtrlBreak, {}};
 
@@ -273,6 +274,7 @@ std::string HotkeysHelp() {
          "  Ctrl+F5                save a screenshot (into the capture directory)\n"
          "  Alt+Pause              pause and resume\n"
          "  Alt+F12                fast-forward while held (a key wait keeps real time)\n"
+         "  Ctrl+F8                mute and unmute the sound\n"
          "Ctrl+Break (Ctrl+Pause) and Ctrl+C are the PC's Ctrl-Break; closing the window\n"
          "ends the program with exit status 255. When the program has ended, the window\n"
          "shows its last screen until a key or a close (not with --close-at-end, nor\n"

@@ -27,6 +27,7 @@ inline constexpr int kMinus = 0x2D;
 inline constexpr int kSlash = 0x38;
 inline constexpr int kF1 = 0x3A;  // F1 to F12 run to 0x45
 inline constexpr int kF5 = 0x3E;
+inline constexpr int kF8 = 0x41;
 inline constexpr int kF12 = 0x45;
 inline constexpr int kPause = 0x48;
 inline constexpr int kHome = 0x4A;
@@ -91,6 +92,7 @@ enum class KeyAction {
   Screenshot,        // Ctrl+F5
   TogglePause,       // Alt+Pause
   FastForward,       // Alt+F12, for as long as F12 is held
+  ToggleMute,        // Ctrl+F8: the window's and the page's sound
 };
 
 struct MappedKey {

@@ -10,12 +10,12 @@ namespace platform {
 
 namespace {
 
-bool EndsWithGif(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string_view suffix = name.substr(name.size() - 4);
-  const char gif[] = ".gif";
-  for (std::size_t i = 0; i < 4; ++i)
-    if (std::tolower(static_cast<unsigned char>(suffix[i])) != gif[i]) return false;
+// Whether `name` ends in `suffix` (lower case), in any case.
+bool EndsWith(std::string_view name, std::string_view suffix) {
+  if (name.size() < suffix.size()) return false;
+  name.remove_prefix(name.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != suffix[i]) return false;
   return true;
 }
 
@@ -88,10 +88,11 @@ std::string ApplySpeed(HostOptions& options, std::string_view value) {
   return {};
 }
 
-std::string ApplyRecord(HostOptions& options, std::string_view value) {
+// A recording's file name, which must end in `suffix`.
+std::string RecordingName(std::string_view value, std::string_view suffix, std::string& into) {
   if (value.empty()) return "the file name is empty";
-  if (!EndsWithGif(value)) return "the file name must end in .gif, not " + Quoted(value);
-  options.record_path = std::string(value);
+  if (!EndsWith(value, suffix)) return "the file name must end in " + std::string(suffix) + ", not " + Quoted(value);
+  into = std::string(value);
   return {};
 }
 
@@ -200,12 +201,26 @@ const std::vector<OptionSpec> kOptions = {
      "record the run as an animated GIF at the machine's pace: a frame for each retrace that\n"
      "changed the screen. The name must end in .gif; the file appears whole when the run\n"
      "ends, also after an interruption",
-     "recordings are made on the command line", ApplyRecord},
+     "recordings are made on the command line",
+     [](HostOptions& o, std::string_view v) { return RecordingName(v, ".gif", o.record_path); }},
+    {"record-audio", 0, "FILE.wav",
+     "record the run's sound as a WAV file (16-bit mono, 48 kHz) at the machine's pace. The\n"
+     "name must end in .wav; the file appears whole when the run ends, also after an\n"
+     "interruption, and lasts as long as a --record recording of the same run",
+     "recordings are made on the command line",
+     [](HostOptions& o, std::string_view v) { return RecordingName(v, ".wav", o.record_audio_path); }},
+    {"mute", 0, "", "start the window's and the page's sound muted (Ctrl+F8 toggles it); recordings never are",
+     "", [](HostOptions& o, std::string_view) { o.mute = true; return std::string(); }},
     {"trace", 0, "FILE",
      "write a line for every interrupt call, port access and key the program takes\n"
      "(" LUMARC_DOC_DIR "/trace.md) into FILE, or to standard error for '-'",
      "the trace is written on the command line",
      [](HostOptions& o, std::string_view v) { return NonEmpty(v, "file", o.trace_path); }},
+    {"trace-ticks", 0, "",
+     "with --trace: also a line for every IRQ 0 of the timer, 18.2 a second unless the\n"
+     "program speeds the timer up",
+     "the trace is written on the command line",
+     [](HostOptions& o, std::string_view) { o.trace_ticks = true; return std::string(); }},
     {"aspect", 0, "4:3|square", "the picture: a VGA monitor's 4:3 (default) or square pixels", "", ApplyAspect},
     {"fullscreen", 0, "", "start the window in desktop fullscreen",
      "a page cannot start in fullscreen; use the fullscreen button",
@@ -366,6 +381,10 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
     error = "--snapshot-at: say where the snapshots go with --snapshot DIR or --screenshots";
     return std::nullopt;
   }
+  if (options.trace_ticks && options.trace_path.empty()) {
+    error = "--trace-ticks: say where the trace goes with --trace FILE";
+    return std::nullopt;
+  }
   return options;
 }
 
@@ -481,6 +500,7 @@ SessionSettings SessionSettingsOf(const HostOptions& options) {
   settings.keys = options.keys;
   settings.key_gap_ns = options.key_gap_ns;
   settings.until_ns = options.until_ns;
+  settings.muted = options.mute;
   return settings;
 }
 

@@ -32,7 +32,10 @@ struct HostOptions {
   PaceProfile pace = kSpeed386;            // --speed
   std::string speed_name = "386";
   std::string record_path;                 // --record: an animated GIF of the run; empty: none
+  std::string record_audio_path;           // --record-audio: the sound as a WAV file; empty: none
+  bool mute = false;                       // --mute: the window and the page start muted
   std::string trace_path;                  // --trace: the programmer's trace; "-" standard error
+  bool trace_ticks = false;                // --trace-ticks: IRQ 0 in the trace too
   std::string capture_dir = ".";           // --capture-dir: numbered screenshots go here
   bool snapshot_numbered = false;          // --screenshots: numbered screenshots in capture_dir
   bool square_pixels = false;              // --aspect square; the default is the 4:3 view

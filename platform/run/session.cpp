@@ -1,6 +1,8 @@
 #include "platform/run/session.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <exception>
 #include <string>
 #include <utility>
@@ -26,15 +28,43 @@ std::string Seconds(std::uint64_t ns) {
 
 }  // namespace
 
+std::uint64_t LocalTimeOfDayNs() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  if (!localtime_r(&seconds, &local)) return kFixedTimeOfDayNs;
+  const auto into_second = now - std::chrono::system_clock::from_time_t(seconds);
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(into_second).count();
+  const std::uint64_t second_of_day = static_cast<std::uint64_t>(local.tm_hour) * 3600u +
+                                      static_cast<std::uint64_t>(local.tm_min) * 60u +
+                                      static_cast<std::uint64_t>(std::min(local.tm_sec, 59));
+  return second_of_day * 1'000'000'000u + static_cast<std::uint64_t>(std::clamp<long long>(ns, 0, 999'999'999));
+}
+
+namespace {
+
+// The machine of a run: one in real time finds the host's time of day on its clock, as
+// the PC took it from its own; a run on virtual time, which must repeat, keeps the fixed one.
+MachineConfig MachineOf(const SessionSettings& settings) {
+  MachineConfig config = settings.machine;
+  if (settings.real_time) config.bios_time_of_day_ns = LocalTimeOfDayNs();
+  return config;
+}
+
+}  // namespace
+
 Session::Session(SessionSettings settings, std::unique_ptr<ConsoleSink> console)
     : settings_(std::move(settings)),
-      machine_(settings_.machine, std::move(console)),
-      feed_(settings_.keys, settings_.key_gap_ns) {}
+      machine_(MachineOf(settings_), std::move(console)),
+      feed_(settings_.keys, settings_.key_gap_ns) {
+  status_.muted = settings_.muted;
+}
 
 Session::~Session() { machine_.attach_host(nullptr); }
 
 void Session::attach() {
   machine_.attach_host(this);
+  sound_.start(machine_);
   if (settings_.wall_clock) last_yield_ns_ = settings_.wall_clock->now_ns();
 }
 
@@ -71,6 +101,12 @@ SessionOutcome Session::run(void (*program)()) {
   } catch (const std::exception& e) {
     fail(e.what());
   }
+  // After the pictures: a sound recording may keep the length of a picture recording's.
+  try {
+    sound_.end(machine_);
+  } catch (const std::exception& e) {
+    fail(e.what());
+  }
   const bool stopped = machine_.stop_requested();
   const bool pointer = machine_.host_pointer_wanted();
   change_status([&](SessionStatus& status) {
@@ -88,6 +124,7 @@ SessionOutcome Session::run(void (*program)()) {
 KeyAction Session::key_event(int usage, const ShiftState& shift, bool down, bool repeat) {
   KeyAction result = KeyAction::None;
   bool pace_changed = false;
+  bool status_changed = false;
   std::optional<bool> fast_forward;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -115,6 +152,12 @@ KeyAction Session::key_event(int usage, const ShiftState& shift, bool down, bool
             pace_changed = true;
           }
           break;
+        case KeyAction::ToggleMute:
+          if (!repeat) {
+            status_.muted = !status_.muted;
+            status_changed = true;
+          }
+          break;
         case KeyAction::FastForward:
           if (!status_.fast_forward) fast_forward = true;
           break;
@@ -127,10 +170,8 @@ KeyAction Session::key_event(int usage, const ShiftState& shift, bool down, bool
     if (key.code != 0 || key.press) keys_.push_back(key);
   }
   if (fast_forward) set_fast_forward(*fast_forward);
-  if (pace_changed) {
-    if (settings_.wall_clock) settings_.wall_clock->wake();
-    if (settings_.on_status_change) settings_.on_status_change();
-  }
+  if (pace_changed && settings_.wall_clock) settings_.wall_clock->wake();
+  if ((pace_changed || status_changed) && settings_.on_status_change) settings_.on_status_change();
   return result;
 }
 
@@ -152,6 +193,10 @@ void Session::set_paused(bool paused) {
 void Session::set_fast_forward(bool on) {
   change_status([on](SessionStatus& status) { status.fast_forward = on; });
   if (settings_.wall_clock) settings_.wall_clock->wake();
+}
+
+void Session::set_muted(bool muted) {
+  change_status([muted](SessionStatus& status) { status.muted = muted; });
 }
 
 void Session::stop() {
@@ -183,6 +228,7 @@ void Session::on_retrace(Machine& machine) {
   if (watcher_) watcher_->on_retrace(machine);
   try {
     frames_.on_retrace(machine);
+    sound_.update(machine, RetraceTimeNs(machine.retraces()));
   } catch (const std::exception& e) {
     throw ProgramExit{kExitFailure, e.what()};
   }
@@ -249,7 +295,7 @@ void Session::on_key_wait(Machine& machine) {
 bool Session::wants_retraces() const {
   // Retraces that nobody looks at pass unreported, so that a key wait jumps straight to
   // the next key.
-  return settings_.real_time || settings_.longest_run_ns > 0 || frames_.has_outputs();
+  return settings_.real_time || settings_.longest_run_ns > 0 || frames_.has_outputs() || sound_.has_outputs();
 }
 
 void Session::on_graphics_close(Machine& machine) {

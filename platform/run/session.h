@@ -1,5 +1,5 @@
 // One run of a program, the same for every front end: the machine, the frame bus that
-// every output reads, the feed of keys and mouse (scripted, or live from a keyboard), the
+// every picture output reads, the sound bus that every audio output hears, the feed of keys and mouse (scripted, or live from a keyboard), the
 // pacing (virtual time, or real time against a wall clock), the program's run with its
 // catch and exit status, and its end. A front end adds only what is its own: it shows
 // frames (an output on the bus), hands over input, and sleeps until a wall-clock time.
@@ -19,9 +19,14 @@
 #include "platform/run/key_script.h"
 #include "platform/run/key_table.h"
 #include "platform/run/real_time_pacer.h"
+#include "platform/sound/sound_bus.h"
 #include "platform/video/frame_bus.h"
 
 namespace platform {
+
+// The host's local time of day now, in ns since midnight: what a run in real time finds
+// on the BIOS's clock.
+std::uint64_t LocalTimeOfDayNs();
 
 // The wall clock of a front end that runs in real time.
 class WallClock {
@@ -75,6 +80,8 @@ struct SessionSettings {
   // The most wall time the machine runs between two sleeps, so that the front end can
   // draw and take input on the same thread (the page); 0 for no limit.
   std::int64_t longest_run_ns = 0;
+  // The window's and the page's sound starts muted (--mute); recordings are never muted.
+  bool muted = false;
   // A user has a keyboard: when the script has no key for a wait, the wait is the user's.
   // Without one (headless) the run then ends with kExitScriptEnded.
   bool keyboard = false;
@@ -96,6 +103,7 @@ struct SessionStatus {
   int exit_status = kExitSuccess;  // once ended
   bool stopped = false;            // ended by a stop: a signal, a closed window, the page's stop
   bool pointer_shown = false;      // the mouse driver shows its pointer
+  bool muted = false;              // the window and the page play silence
   friend bool operator==(const SessionStatus&, const SessionStatus&) = default;
 };
 
@@ -115,6 +123,7 @@ class Session final : private Host {
   Machine& machine() { return machine_; }
   const Machine& machine() const { return machine_; }
   FrameBus& frames() { return frames_; }
+  SoundBus& sound() { return sound_; }
   void set_watcher(SessionWatcher* watcher) { watcher_ = watcher; }
 
   // Runs `program` on the calling thread until it ends, then hands the screen it left to
@@ -137,6 +146,7 @@ class Session final : private Host {
   void set_mouse(const Machine::MouseInput& input);
   void set_paused(bool paused);
   void set_fast_forward(bool on);
+  void set_muted(bool muted);
   // Ends the program at its next look, with kExitStopped (safe from a signal handler).
   void stop();
   SessionStatus status() const;
@@ -169,6 +179,7 @@ class Session final : private Host {
   SessionSettings settings_;
   Machine machine_;
   FrameBus frames_;
+  SoundBus sound_;
   KeyFeed feed_;
   SessionWatcher* watcher_ = nullptr;
 

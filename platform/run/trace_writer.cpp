@@ -16,6 +16,18 @@ namespace {
 
 constexpr std::size_t kTraceBufferBytes = 1 << 16;
 
+// The timer's and the speaker's ports, named at the end of their lines.
+const char* PortName(Word port) {
+  switch (port) {
+    case 0x40: return " timer-0";
+    case 0x41: return " timer-1";
+    case 0x42: return " timer-2";
+    case 0x43: return " timer-control";
+    case 0x61: return " speaker";
+    default: return "";
+  }
+}
+
 }  // namespace
 
 std::string TraceRegisters(const Registers& regs) {
@@ -37,9 +49,9 @@ void TraceWriter::on_interrupt(Byte number, const Registers& in, const Registers
 }
 
 void TraceWriter::on_port(bool write, Word port, Byte value, std::uint64_t time_ns) {
-  char line[48];
-  std::snprintf(line, sizeof line, "%llu %s %04x %02x\n", static_cast<unsigned long long>(time_ns),
-                write ? "out" : "in", port, value);
+  char line[64];
+  std::snprintf(line, sizeof line, "%llu %s %04x %02x%s\n", static_cast<unsigned long long>(time_ns),
+                write ? "out" : "in", port, value, PortName(port));
   out_ << line;
   check();
 }
@@ -48,6 +60,13 @@ void TraceWriter::on_key(KeyStroke key, std::uint64_t time_ns) {
   char line[48];
   std::snprintf(line, sizeof line, "%llu key %02x%02x\n", static_cast<unsigned long long>(time_ns), key.scan,
                 key.character);
+  out_ << line;
+  check();
+}
+
+void TraceWriter::on_tick(std::uint64_t time_ns) {
+  char line[40];
+  std::snprintf(line, sizeof line, "%llu irq 00\n", static_cast<unsigned long long>(time_ns));
   out_ << line;
   check();
 }

@@ -1,5 +1,6 @@
 // The programmer's trace (--trace): one line for each interrupt call, port access and key
-// the program takes, in the stable format of docs/trace.md.
+// the program takes, and with --trace-ticks for each IRQ 0, in the stable format of
+// docs/trace.md.
 #pragma once
 
 #include <memory>
@@ -18,17 +19,21 @@ class WholeFile;
 // kExitFailure and a message naming `name` and the reason, as any output error does.
 class TraceWriter final : public MachineTrace {
  public:
-  explicit TraceWriter(std::ostream& out, std::string name = "the trace") : out_(out), name_(std::move(name)) {}
+  explicit TraceWriter(std::ostream& out, std::string name = "the trace", bool ticks = false)
+      : out_(out), name_(std::move(name)), ticks_(ticks) {}
 
   void on_interrupt(Byte number, const Registers& in, const Registers& out, std::uint64_t time_ns) override;
   void on_port(bool write, Word port, Byte value, std::uint64_t time_ns) override;
   void on_key(KeyStroke key, std::uint64_t time_ns) override;
+  void on_tick(std::uint64_t time_ns) override;
+  bool traces_ticks() const override { return ticks_; }
 
  private:
   void check();
 
   std::ostream& out_;
   std::string name_;
+  bool ticks_;
 };
 
 // The registers as a trace line gives them: "ax=0013 bx=0000 ... fl=0000".

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "sprite/sprite.h"
 #include "run_captured.h"
 #include "test_session.h"
+#include "tune/tune.h"
+#include "wav_file.h"
 
 namespace {
 
@@ -213,6 +216,49 @@ TEST(PaintExample, StrokesInTheChosenColoursAndThePickerMarksTheChoice) {
   EXPECT_NE(paint::SwatchColour(16), paint::SwatchColour(17));
 }
 
+// --- tune
+
+// The bars as they stand at a frame: the note playing bright, those played blue, those to
+// come dark grey. Each bar is read at its lowest row drawn.
+std::string Bars(const ScreenPicture& picture) {
+  std::string bars;
+  for (std::size_t i = 0; i < tune::Melody().size(); ++i) {
+    const Byte colour = picture.pixels[149 * 320 + 25 + 18 * i + 6];
+    bars += colour == 14 ? 'Y' : colour == 1 ? 'b' : colour == 8 ? '.' : '?';
+  }
+  return bars;
+}
+
+TEST(TuneExample, TheBarsFollowTheTickAndTheBoxBlinksUntilAKey) {
+  const HeadlessRun run = RunHeadless(tune::Main, "auto");
+  EXPECT_EQ(run.code, 0);
+  ASSERT_FALSE(run.frames.empty());
+  // The bars step one note at a time, in order, each lit while its note plays: before it
+  // the notes played, after it those to come.
+  std::vector<std::size_t> lit;
+  for (const Frame& frame : run.frames) {
+    const std::string bars = Bars(frame.picture);
+    const std::size_t playing = bars.find('Y');
+    if (bars.find('?') != std::string::npos || playing == std::string::npos) continue;
+    EXPECT_EQ(bars, std::string(playing, 'b') + "Y" + std::string(bars.size() - playing - 1, '.'));
+    if (lit.empty() || lit.back() != playing) lit.push_back(playing);
+  }
+  ASSERT_EQ(lit.size(), tune::Melody().size());
+  for (std::size_t i = 0; i < lit.size(); ++i) EXPECT_EQ(lit[i], i);
+  EXPECT_EQ(Bars(run.frames.back().picture), std::string(tune::Melody().size(), 'b'));
+  // Waiting for the key, the handler blinks the box every 9 ticks, 0.49 s: the auto key a
+  // second into the wait sees it change twice or three times.
+  int blinks = 0;
+  Byte shown = 0;
+  for (const Frame& frame : run.frames) {
+    const Byte box = frame.picture.pixels[180 * 320 + 165];
+    if (box != shown) ++blinks;
+    shown = box;
+  }
+  EXPECT_GE(blinks, 2);
+  EXPECT_LE(blinks, 4);
+}
+
 // --- recordings through the programs' entry
 
 class ExampleRecording : public testing_support::CaptureDir {
@@ -231,7 +277,8 @@ TEST_F(ExampleRecording, EachExampleRunsWithAutoKeysToZeroAndRecordsAValidGif) {
     void (*program)();
     int min_frames;
   };
-  const Case cases[] = {{"plasma", plasma::Main, 20}, {"sprite", sprite::Main, 2}, {"paint", paint::Main, 2}};
+  const Case cases[] = {
+      {"plasma", plasma::Main, 20}, {"sprite", sprite::Main, 2}, {"paint", paint::Main, 2}, {"tune", tune::Main, 40}};
   for (const Case& c : cases) {
     const std::string gif_path = path(std::string(c.name) + ".gif");
     EXPECT_EQ(Run(c.program, {"--headless", "--keys", "auto", "--record", gif_path}), 0) << c.name << ": " << errors_;
@@ -262,6 +309,27 @@ TEST_F(ExampleRecording, AProgramThatOnlyWritesTheDacRecordsNewFrames) {
   ASSERT_TRUE(gif);
   // The cleared screen in black, then five reds (the first write, 0, changes nothing).
   EXPECT_EQ(gif->ImageCount, 6);
+}
+
+// The recorded sound has the pitches that the melody asks for, each note starting at a
+// tick of the timer and lasting its ticks.
+TEST_F(ExampleRecording, TheTunesRecordedNotesHaveThePitchesOfItsMelody) {
+  ASSERT_EQ(Run(tune::Main, {"--headless", "--keys", "auto", "--record-audio", path("tune.wav")}), 0) << errors_;
+  const auto samples = testing_support::ReadWav(path("tune.wav"));
+  ASSERT_TRUE(samples);
+  const auto onset = static_cast<std::size_t>(
+      std::find_if(samples->begin(), samples->end(), [](std::int16_t s) { return s != 0; }) - samples->begin());
+  constexpr double kSamplesPerTick = 65536.0 / 1193182.0 * 48000.0;
+  // The first note begins at a tick.
+  const double ticks_in = static_cast<double>(onset) / kSamplesPerTick;
+  EXPECT_NEAR(ticks_in, std::round(ticks_in), 1.0 / kSamplesPerTick);
+  for (std::size_t i = 0; i < tune::Melody().size(); ++i) {
+    const tune::Note& note = tune::Melody()[i];
+    const double start = static_cast<double>(onset) + tune::NoteStartTick(i) * kSamplesPerTick;
+    const auto from = static_cast<std::size_t>(start + 0.25 * note.ticks * kSamplesPerTick);
+    const auto to = static_cast<std::size_t>(start + 0.75 * (note.ticks - 1) * kSamplesPerTick);
+    EXPECT_NEAR(testing_support::ZeroCrossingHz(*samples, from, to), note.hz, note.hz * 0.005) << "note " << i;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "demo/frame.h"
 #include "palview/viewer.h"
+#include "tune/tune.h"
 #include "platform/front/headless/headless_front.h"
 #include "platform/video/frame_bus.h"
 #include "platform/pc/machine.h"
@@ -221,6 +222,31 @@ void FollowTheMouseBetweenPolls() {
   }
 }
 
+// A handler of 1Ch drawing a pixel and reading the timer at every tick, under a program
+// that waits for keys: each tick is an event that the jump stops at.
+platform::Word ticks_drawn = 0;
+void DrawEachTick() {
+  platform::VideoMemory()[ticks_drawn++ % 320] = platform::InPort(0x40);
+  platform::ChargeVideoWrites(1);
+}
+void WaitWithAHandler() {
+  platform::StartRunTime();
+  platform::StartKeyboardAndConsole();
+  platform::Registers regs;
+  regs.ax = 0x0013;
+  platform::Intr(0x10, regs);
+  ticks_drawn = 0;
+  const platform::InterruptHandler previous = platform::GetVector(0x1C);
+  platform::SetVector(0x1C, DrawEachTick);
+  for (int key = 0; key < 3; ++key) {
+    while (!platform::KeyWaiting()) {
+    }
+    platform::NextKey();
+  }
+  platform::SetVector(0x1C, previous);
+  platform::EndProgram(0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Programs, KeyWaitJump,
     ::testing::Values(
@@ -238,7 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {kS + kS / 4, 3 * kS + kS / 2}, platform::kSpeed386},
         JumpCase{"MouseAndVideoBiosBetweenPollsMax", FollowTheMouseBetweenPolls, "",
                  "move@500ms:10,10 click@1500ms:300,190 move@3250ms:100,100 move@4500ms:5,195 auto", {},
-                 platform::kSpeedMax}),
+                 platform::kSpeedMax},
+        JumpCase{"HandlerAtEachTick", WaitWithAHandler, "", "Space@2.5s,auto", {kS}, platform::kSpeed386},
+        JumpCase{"HandlerAtEachTickMax", WaitWithAHandler, "", "auto", {}, platform::kSpeedMax},
+        JumpCase{"TuneAuto", tune::Main, "", "auto", {}, platform::kSpeed386}),
     [](const ::testing::TestParamInfo<JumpCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -100,6 +100,11 @@ TEST(CaptureOptions, Errors) {
       {{"--snapshot"}, "requires an argument"},
       {{"--snapshot="}, "--snapshot: the directory name is empty"},
       {{"--screenshots=dir"}, "doesn't allow an argument"},
+      {{"--record-audio", "show.mp3"}, "--record-audio: the file name must end in .wav, not 'show.mp3'"},
+      {{"--record-audio", "show.gif"}, "--record-audio: the file name must end in .wav"},
+      {{"--record-audio="}, "--record-audio: the file name is empty"},
+      {{"--mute=yes"}, "doesn't allow an argument"},
+      {{"--trace-ticks"}, "--trace-ticks: say where the trace goes with --trace FILE"},
   };
   for (const Bad& b : bad) {
     std::string error;
@@ -108,10 +113,26 @@ TEST(CaptureOptions, Errors) {
   }
 }
 
+TEST(CaptureOptions, SoundAndTicks) {
+  std::string error;
+  auto options = Parse({"--record-audio", "SHOW.WAV", "--mute", "--trace=-", "--trace-ticks"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->record_audio_path, "SHOW.WAV");
+  EXPECT_TRUE(options->mute);
+  EXPECT_TRUE(options->trace_ticks);
+  // The page mutes, but writes no files.
+  EXPECT_TRUE(platform::ParseHostOptions({"--mute"}, error, platform::OptionSource::Page)) << error;
+  for (const char* file_option : {"--record-audio=x.wav", "--trace-ticks"}) {
+    EXPECT_FALSE(platform::ParseHostOptions({file_option}, error, platform::OptionSource::Page)) << file_option;
+    EXPECT_NE(error.find("on the command line"), std::string::npos) << error;
+  }
+}
+
 TEST(CaptureOptions, HelpNamesEveryOption) {
   std::string help = platform::HostOptionsHelp();
   for (const char* option : {"--speed 286|386|486|max", "--record FILE", "--capture-dir DIR", "--aspect 4:3|square",
-                             "--fullscreen", "--snapshot DIR", "--screenshots"})
+                             "--fullscreen", "--snapshot DIR", "--screenshots", "--record-audio FILE.wav", "--mute",
+                             "--trace-ticks"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -365,6 +365,50 @@ test('Ctrl+Break ends the program with 255', { timeout: 60000 }, async () => {
   }
 });
 
+// The samples of a WAV file that the native host wrote (16-bit mono, after a 44-byte header).
+function readWavSamples(file) {
+  const bytes = fs.readFileSync(file);
+  assert.equal(bytes.toString('latin1', 0, 4), 'RIFF');
+  const samples = [];
+  for (let at = 44; at + 1 < bytes.length; at += 2) samples.push(bytes.readInt16LE(at));
+  return samples;
+}
+
+// The page's sound is the run's: it takes the very samples that a native --record-audio run
+// of the same script writes, in real time as it plays them once a click has let the
+// browser's audio start; muted, it takes silence.
+test("the page plays the run's sound, and muted, silence", { timeout: 120000 }, async t => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumarc-tune-'));
+  const wav = path.join(dir, 'tune.wav');
+  const native = spawnSync(path.join(nativeBuild, 'examples', 'tune'),
+                           ['--headless', '--keys', 'auto', '--record-audio', wav], { encoding: 'utf8' });
+  assert.equal(native.status, 0, `native tune failed: ${native.stderr}`);
+  const recorded = readWavSamples(wav);
+  for (const muted of [false, true]) {
+    const { page, errors } = await openPage(`${pageBase}?program=tune&keys=auto${muted ? '&mute' : ''}`);
+    try {
+      await page.mouse.click(10, 10);  // the gesture that lets the page's audio start
+      await page.waitForFunction(() => window.lumarcState() && window.lumarcState().ended, null, { timeout: 60000 });
+      const state = await readState(page);
+      assert.equal(state.exitStatus, 0);
+      assert.deepEqual(errors, []);
+      assert.equal(state.sound.taken, recorded.length, 'every sample of the run');
+      const latest = recorded.slice(recorded.length - state.sound.recent.length);
+      if (muted) {
+        assert.ok(state.sound.recent.every(sample => sample === 0), 'muted: silence');
+        assert.equal(await page.textContent('#mute'), 'Unmute');
+      } else {
+        assert.deepEqual(state.sound.recent, latest);
+        assert.ok(latest.some(sample => sample !== 0));
+      }
+      t.diagnostic(`${muted ? 'muted' : 'heard'}: audio ${state.sound.audio}, ${state.sound.played} samples played`);
+      if (state.sound.audio === 'running' && !muted) assert.ok(state.sound.played > 0);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
 test('the module holding both programs is under 300 KB', t => {
   const size = fs.statSync(path.join(pageDir, 'programs.wasm')).size;
   t.diagnostic(`programs.wasm: ${size} bytes`);

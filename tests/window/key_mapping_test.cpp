@@ -109,6 +109,8 @@ const Case kCases[] = {
     {"Ctrl+F5", usage::kF5, kCtrl, Action(KeyAction::Screenshot)},
     {"Alt+Pause", usage::kPause, kAlt, Action(KeyAction::TogglePause)},
     {"Alt+F12", usage::kF12, kAlt, Action(KeyAction::FastForward)},
+    {"Ctrl+F8", usage::kF8, kCtrl, Action(KeyAction::ToggleMute)},
+    {"F8", usage::kF8, kNone, Key(0, 0x42)},
 };
 
 std::string Describe(const MappedKey& k) {

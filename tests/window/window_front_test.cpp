@@ -115,6 +115,16 @@ void WatchPort60h() {
   }
 }
 
+// A tone on the speaker until a key.
+void ToneUntilAKey() {
+  platform::OutPort(0x43, 0xB6);
+  platform::OutPort(0x42, 0x00);
+  platform::OutPort(0x42, 0x10);
+  platform::OutPort(0x61, 0x03);
+  while (!platform::KeyWaiting()) M().wait_ms(20);
+  platform::OutPort(0x61, 0x00);
+}
+
 void DrawAfterTheLastRetrace() {
   SetMode13h();
   M().wait_ms(30);
@@ -154,9 +164,22 @@ class StandInDisplay final : public platform::WindowDisplay {
   }
   void lose_display(std::string why) { lost_ = std::move(why); }
 
+  void play_sound(const std::int16_t* samples, std::size_t count) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < count; ++i) sounding_ += samples[i] != 0 ? 1 : 0;
+    played_ += count;
+  }
+  // The samples played, and how many of them were not silence.
+  std::pair<std::size_t, std::size_t> sound() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {played_, sounding_};
+  }
+
  private:
   User user_;
   std::string lost_;
+  std::size_t played_ = 0;
+  std::size_t sounding_ = 0;
   std::mutex mutex_;
   std::condition_variable woken_;
   int wakes_ = 0;
@@ -420,6 +443,31 @@ TEST(WindowFront, ALostDisplayStopsTheProgramAndEndsTheRunWithStatus1) {
   });
   EXPECT_EQ(run.outcome.exit_status, platform::kExitFailure);
   EXPECT_EQ(run.outcome.messages, std::vector<std::string>{"the connection to the display was lost"});
+}
+
+// The window hears the run's samples; Ctrl+F8 mutes them, for the window alone, and again
+// lets them through.
+TEST(WindowFront, TheWindowPlaysTheSoundAndCtrlF8MutesIt) {
+  RunInWindow(ToneUntilAKey, [](WindowControls& controls, StandInDisplay& display) {
+    ASSERT_TRUE(display.wait_until([&] { return display.sound().second > 1000; }));
+    EXPECT_FALSE(controls.status().muted);
+    const ShiftState ctrl = kCtrl;
+    controls.key_event(usage::kF8, ctrl, true, false);
+    controls.key_event(usage::kF8, ctrl, false, false);
+    EXPECT_TRUE(controls.status().muted);
+    // A block already on its way may still sound; those after it are silence.
+    const std::size_t toggled_at = display.sound().first;
+    ASSERT_TRUE(display.wait_until([&] { return display.sound().first > toggled_at + 1000; }));
+    const std::size_t muted_from = display.sound().first;
+    const std::size_t sounding = display.sound().second;
+    ASSERT_TRUE(display.wait_until([&] { return display.sound().first > muted_from + 2000; }));
+    EXPECT_EQ(display.sound().second, sounding) << "muted";
+    controls.key_event(usage::kF8, ctrl, true, false);
+    EXPECT_FALSE(controls.status().muted);
+    ASSERT_TRUE(display.wait_until([&] { return display.sound().second > sounding + 1000; }));
+    controls.key_event(usage::kSpace, kNone, true, false);
+    WaitForTheEnd(controls, display);
+  });
 }
 
 }  // namespace

@@ -13,18 +13,21 @@
 #include <png.h>
 
 #include "capture_files.h"
+#include "wav_file.h"
 #include "platform/front/window/geometry.h"
 // After the test framework: Xlib's macros (None, Bool, Status) would clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -106,24 +109,65 @@ class Child {
 };
 
 // The environment of this process with DISPLAY set to `display`, no Wayland display, and
-// none of the video library's own choices of driver.
-std::vector<std::string> EnvironmentWithDisplay(const std::string& display) {
+// none of the video library's own choices of driver. The sound goes to the sound library's
+// dummy device, as a test machine may have no sound card, unless `sound` says where.
+std::vector<std::string> EnvironmentWithDisplay(const std::string& display,
+                                                const std::vector<std::string>& sound = {"SDL_AUDIODRIVER=dummy"}) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
         entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("SDL_RENDER_DRIVER=", 0) == 0 ||
+        entry.rfind("SDL_AUDIODRIVER=", 0) == 0 || entry.rfind("SDL_DISKAUDIO", 0) == 0 ||
         (!display.empty() && entry.rfind("ASAN_OPTIONS=", 0) == 0))
       continue;
     env.push_back(entry);
   }
   if (!display.empty()) {
+    env.insert(env.end(), sound.begin(), sound.end());
     env.push_back("DISPLAY=" + display);
     // In a sanitizer build: the X and D-Bus libraries that SDL loads leave a few hundred
     // bytes at exit, in libraries already unloaded when the leak check could name them.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
   }
   return env;
+}
+
+// The raw 16-bit samples that the sound library's disk device wrote.
+std::vector<std::int16_t> ReadRawSamples(const std::string& path) {
+  const std::string bytes = testing_support::ReadText(path);
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+std::vector<std::int16_t> WithoutZeros(const std::vector<std::int16_t>& samples) {
+  std::vector<std::int16_t> sound;
+  std::copy_if(samples.begin(), samples.end(), std::back_inserter(sound), [](std::int16_t s) { return s != 0; });
+  return sound;
+}
+
+// How many of `played` follow `recorded` in order, where whole stretches of `recorded` may be
+// missing from `played` (blocks that a window running behind left out): each stretch of
+// `played` must be found, sample for sample, further on in `recorded`.
+std::size_t PlayedInOrder(const std::vector<std::int16_t>& played, const std::vector<std::int16_t>& recorded) {
+  constexpr std::size_t kStretch = 64;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < played.size()) {
+    if (j < recorded.size() && played[i] == recorded[j]) {
+      ++i;
+      ++j;
+      continue;
+    }
+    const std::size_t length = std::min(kStretch, played.size() - i);
+    const auto next = std::search(recorded.begin() + static_cast<std::ptrdiff_t>(std::min(j, recorded.size())),
+                                  recorded.end(), played.begin() + static_cast<std::ptrdiff_t>(i),
+                                  played.begin() + static_cast<std::ptrdiff_t>(i + length));
+    if (next == recorded.end()) break;
+    j = static_cast<std::size_t>(next - recorded.begin());
+  }
+  return i;
 }
 
 struct RgbImage {
@@ -646,6 +690,42 @@ TEST(HeadlessRun, LoadsNoWindowLibrary) {
   EXPECT_EQ(libs.find("libSDL2"), std::string::npos);
   EXPECT_EQ(libs.find("lumarc_window"), std::string::npos);
   EXPECT_EQ(libs.find("libX11"), std::string::npos);
+}
+
+// The window plays the run's own samples: the sound library's disk device, writing in real
+// time what it is given, holds those of a --record-audio run of the same script, in order,
+// with silence where the device waited for them (at the start, and when the window's real
+// time ran ahead of the machine's) and perhaps a block left out where the machine caught up
+// after falling behind. Muted, it plays silence.
+TEST_F(WindowXvfbTest, TheWindowPlaysTheRunsSoundAndMutedSilence) {
+  {
+    Child headless({LUMARC_TUNE, "--headless", "--keys", "auto", "--record-audio", path("tune.wav")},
+                   EnvironmentWithDisplay(""), path("tune-headless.out"), path("tune-headless.err"));
+    ASSERT_TRUE(headless.started());
+    ASSERT_EQ(headless.wait_for(std::chrono::seconds(30)), 0) << testing_support::ReadText(path("tune-headless.err"));
+  }
+  const auto recorded = testing_support::ReadWav(path("tune.wav"));
+  ASSERT_TRUE(recorded);
+  for (const bool muted : {false, true}) {
+    SCOPED_TRACE(muted ? "muted" : "heard");
+    const std::string played = path(muted ? "muted.raw" : "played.raw");
+    std::vector<std::string> words{LUMARC_TUNE, "--keys", "auto", "--close-at-end"};
+    if (muted) words.push_back("--mute");
+    Child tune(words, EnvironmentWithDisplay(display_, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played}),
+               path("tune.out"), path("tune.err"));
+    ASSERT_TRUE(tune.started());
+    ASSERT_EQ(tune.wait_for(std::chrono::seconds(60)), 0) << testing_support::ReadText(path("tune.err"));
+    const std::vector<std::int16_t> samples = ReadRawSamples(played);
+    EXPECT_GT(samples.size(), recorded->size() * 9 / 10) << "the device played for as long as the run";
+    if (muted) {
+      EXPECT_EQ(WithoutZeros(samples).size(), 0u);
+    } else {
+      const std::vector<std::int16_t> heard = WithoutZeros(samples);
+      const std::vector<std::int16_t> made = WithoutZeros(*recorded);
+      EXPECT_EQ(PlayedInOrder(heard, made), heard.size()) << "every sample played is the run's, in order";
+      EXPECT_GE(heard.size(), made.size() * 9 / 10) << "few left out";
+    }
+  }
 }
 
 }  // namespace

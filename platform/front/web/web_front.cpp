@@ -54,9 +54,13 @@ void Report(std::string_view name, std::string_view message) {
                message.data());
 }
 
-// The page: its clock, which sleeps by returning to the browser, and the latest frame in
-// the page's colours.
-class WebFront final : public WallClock, public FrameOutput {
+// The most samples that wait for the page: a second's. A page that cannot play them (no
+// click yet, or no audio at all) lets the oldest go.
+constexpr std::size_t kMostWaitingSamples = 48'000;
+
+// The page: its clock, which sleeps by returning to the browser, the latest frame in the
+// page's colours, and the samples that the page has not taken yet.
+class WebFront final : public WallClock, public FrameOutput, public SoundOutput {
  public:
   std::int64_t now_ns() override { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
   void sleep_until(std::int64_t due_ns) override {
@@ -88,7 +92,22 @@ class WebFront final : public WallClock, public FrameOutput {
   }
   const ScreenPicture& frame() const { return frame_; }
 
+  // Silence in the samples' place while muted.
+  void play(const std::int16_t* samples, std::size_t count, std::uint64_t /*first*/) override {
+    if (session_ && session_->status().muted)
+      sound_.insert(sound_.end(), count, 0);
+    else
+      sound_.insert(sound_.end(), samples, samples + count);
+    if (sound_.size() > kMostWaitingSamples)
+      sound_.erase(sound_.begin(), sound_.end() - static_cast<std::ptrdiff_t>(kMostWaitingSamples));
+  }
+  const std::vector<std::int16_t>& sound() const { return sound_; }
+  void sound_taken() { sound_.clear(); }
+  void follow(const Session& session) { session_ = &session; }
+
  private:
+  const Session* session_ = nullptr;
+  std::vector<std::int16_t> sound_;
   ScreenPicture frame_;
   bool frame_taken_ = true;
   std::vector<Byte> rgba_;
@@ -170,6 +189,8 @@ int RunPageProgram(const PageProgram* programs, std::size_t count, std::string_v
   page_run->session = std::make_unique<Session>(settings, std::make_unique<FdConsoleSink>(STDOUT_FILENO));
   page_run->session->frames().add_output(page_run->front);
   page_run->session->set_watcher(&page_run->key_waits);
+  page_run->session->sound().add_output(page_run->front);
+  page_run->front.follow(*page_run->session);
   const SessionOutcome outcome = page_run->session->run(program->main);
   for (const std::string& message : outcome.messages) Report(name, message);
   return outcome.exit_status;
@@ -270,6 +291,24 @@ EMSCRIPTEN_KEEPALIVE int web_scan_height() {
 EMSCRIPTEN_KEEPALIVE const platform::Byte* web_scan_palette() {
   static_assert(sizeof(platform::Palette) == 256 * 3);
   return page_run && page_run->last_scan ? &page_run->last_scan->palette[0].r : nullptr;
+}
+
+// The samples that the run made since the page last took them (48 kHz, mono), and how many.
+EMSCRIPTEN_KEEPALIVE const std::int16_t* web_sound_samples() {
+  return page_run ? page_run->front.sound().data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int web_sound_count() {
+  return page_run ? static_cast<int>(page_run->front.sound().size()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE void web_sound_taken() {
+  if (page_run) page_run->front.sound_taken();
+}
+EMSCRIPTEN_KEEPALIVE void web_set_muted(int muted) {
+  if (platform::Session* session = PageSession()) session->set_muted(muted != 0);
+}
+EMSCRIPTEN_KEEPALIVE int web_muted() {
+  platform::Session* session = PageSession();
+  return session && session->status().muted ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE double web_time_ns() {

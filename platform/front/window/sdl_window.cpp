@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "platform/capture/dac.h"
 #include "platform/run/key_table.h"
 #include "platform/run/real_time_pacer.h"
+#include "platform/front/window/sound_queue.h"
 #include "platform/front/window/window_display.h"
 #include "x11_window.h"
 
@@ -48,6 +50,17 @@ ShiftState ShiftStateOf(Uint16 mod) {
 
 bool IsModifier(SDL_Scancode code) { return code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI; }
 
+// The sound library's ALSA back end prints its failures (no sound card, say) on standard
+// error itself; the window says once why it has no sound instead.
+extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+void QuietAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (!alsa) return;
+  using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
+  dlclose(alsa);
+}
+
 Uint32 CanvasColour(const SDL_PixelFormat* format, const Rgb6& c) {
   return SDL_MapRGB(format, Dac6To8(c.r), Dac6To8(c.g), Dac6To8(c.b));
 }
@@ -59,6 +72,7 @@ class SdlWindow final : public WindowDisplay {
   SdlWindow& operator=(const SdlWindow&) = delete;
   ~SdlWindow() override {
     if (wake_fd_ >= 0) close(wake_fd_);
+    if (sound_ != 0) SDL_CloseAudioDevice(sound_);
     // A lost display takes the window with it; asking the library to close it would only
     // talk to a dead connection.
     if (X11DisplayLost()) return;
@@ -82,8 +96,18 @@ class SdlWindow final : public WindowDisplay {
     SDL_PushEvent(&event);
   }
   std::string run(WindowControls& controls) override;
+  // The program's thread: the sound library's queue is its own to lock.
+  void play_sound(const std::int16_t* samples, std::size_t count) override {
+    if (sound_ == 0) return;
+    const SoundQueueStep step = NextSoundBlock(SDL_GetQueuedAudioSize(sound_) / sizeof(std::int16_t), count);
+    if (step.drop) return;
+    static constexpr std::array<std::int16_t, kSoundLeadInSamples> kSilence{};
+    if (step.lead_in > 0) SDL_QueueAudio(sound_, kSilence.data(), static_cast<Uint32>(step.lead_in * sizeof(std::int16_t)));
+    SDL_QueueAudio(sound_, samples, static_cast<Uint32>(count * sizeof(std::int16_t)));
+  }
 
  private:
+  void open_sound();
   // What a pass of events leaves for the loop to do.
   enum class Next { Go, Close };
   bool wait_for_events(int timeout_ms, SDL_Event& event);
@@ -99,6 +123,7 @@ class SdlWindow final : public WindowDisplay {
   const WindowDisplaySettings settings_;
   SDL_Window* window_ = nullptr;
   Uint32 wake_event_ = 0;
+  SDL_AudioDeviceID sound_ = 0;  // 0: no sound
   int x_fd_ = -1;    // the X connection, when the window is an X window
   int wake_fd_ = -1;  // an event counter that the program's thread adds to
 
@@ -168,6 +193,7 @@ bool SdlWindow::open(std::string& why_not) {
     return false;
   }
   if (fullscreen_) X11FollowWithoutWindowManager(window_);
+  open_sound();
   // Once the window has its surface, which may have made it anew.
   if (WatchX11DisplayLoss(window_)) {
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -175,6 +201,29 @@ bool SdlWindow::open(std::string& why_not) {
   }
   present();
   return true;
+}
+
+// The sound device: 48 kHz mono, as the run makes it, played from a queue that the
+// program's thread fills (sound_queue.h); a small buffer keeps the latency low. Without a
+// device the window goes on silent, and says so.
+void SdlWindow::open_sound() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::cerr << settings_.title << ": no sound: " << SDL_GetError() << "\n";
+    return;
+  }
+  QuietAlsa();
+  SDL_AudioSpec wanted{};
+  wanted.freq = 48'000;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 256;  // 5.3 ms
+  SDL_AudioSpec given{};
+  sound_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &given, 0);
+  if (sound_ == 0) {
+    std::cerr << settings_.title << ": no sound: " << SDL_GetError() << "\n";
+    return;
+  }
+  SDL_PauseAudioDevice(sound_, 0);  // plays silence until samples come
 }
 
 std::string SdlWindow::run(WindowControls& controls) {

@@ -4,6 +4,8 @@
 // end's side goes through virtual functions.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/run/key_table.h"
@@ -70,6 +72,9 @@ class WindowDisplay {
   virtual ~WindowDisplay() = default;
   // Makes the window's thread look at the hand-over again; any thread may call it.
   virtual void wake() = 0;
+  // The run's next samples (48 kHz, mono), to be heard in step with the picture; called on
+  // the program's thread. A display without sound lets them go.
+  virtual void play_sound(const std::int16_t* /*samples*/, std::size_t /*count*/) {}
   // Shows the frames and passes events on until the program has ended and the window is
   // done (at once with close_at_end, else at a key or a close), or the display is lost.
   // Returns empty, or why the display was lost.

@@ -101,6 +101,7 @@ void WindowFront::configure(SessionSettings& settings) {
 SessionOutcome WindowFront::run(Session& session, void (*program)()) {
   session_ = &session;
   session.frames().add_output(*this);
+  session.sound().add_output(*this);
   SessionOutcome outcome;
   std::thread worker([&] { outcome = session.run(program); });
   const std::string lost = display_->run(*this);
@@ -159,6 +160,14 @@ void WindowFront::show(const ScreenPicture& picture, std::uint64_t /*time_ns*/) 
 void WindowFront::end(const ScreenPicture& last, std::uint64_t time_ns, bool /*differs*/) {
   // Always: the window may have shown nothing yet.
   show(last, time_ns);
+}
+
+void WindowFront::play(const std::int16_t* samples, std::size_t count, std::uint64_t /*first*/) {
+  if (session_->status().muted) {
+    silence_.assign(count, 0);
+    samples = silence_.data();
+  }
+  display_->play_sound(samples, count);
 }
 
 std::int64_t WindowFront::now_ns() { return SteadyNowNs(); }

@@ -17,7 +17,7 @@
 
 namespace platform {
 
-class WindowFront final : public WindowControls, public FrameOutput, public WallClock {
+class WindowFront final : public WindowControls, public FrameOutput, public SoundOutput, public WallClock {
  public:
   // Opens the window when a display is available (DISPLAY or WAYLAND_DISPLAY is set, the
   // window module loads and the video system starts); otherwise nothing, and `why_not`
@@ -47,9 +47,11 @@ class WindowFront final : public WindowControls, public FrameOutput, public Wall
   SessionStatus status() override;
   void save_screenshot(const std::string& dir, const std::string& name) override;
 
-  // --- FrameOutput and WallClock: the program's thread
+  // --- FrameOutput, SoundOutput and WallClock: the program's thread
   void show(const ScreenPicture& picture, std::uint64_t time_ns) override;
   void end(const ScreenPicture& last, std::uint64_t time_ns, bool differs) override;
+  // The samples to the display, or silence in their place while muted.
+  void play(const std::int16_t* samples, std::size_t count, std::uint64_t first) override;
   std::int64_t now_ns() override;
   void sleep_until(std::int64_t due_ns) override;
   void wake() override;
@@ -64,6 +66,7 @@ class WindowFront final : public WindowControls, public FrameOutput, public Wall
   ScreenPicture frame_;  // the newest frame
   bool frame_new_ = false;
   bool pointer_taken_ = false;  // the pointer as the window last took it
+  std::vector<std::int16_t> silence_;  // the program's thread's
 };
 
 // Where the window module is looked for, in order: next to the executable, in the

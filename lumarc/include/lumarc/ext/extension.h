@@ -15,3 +15,4 @@
 #include "lumarc/ext/sprite.h"
 #include "lumarc/ext/start.h"
 #include "lumarc/ext/surface.h"
+#include "lumarc/ext/timer.h"
