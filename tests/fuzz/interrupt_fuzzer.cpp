@@ -61,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool video = number == 0x10;
     const bool keyboard = number == 0x16;
     const bool mouse = number == 0x33 && config.mouse_driver;
+    // The BIOS's clock: the timer's interrupt (its tick), the user's tick hook and 1Ah.
+    const bool clock = number == 0x08 || number == 0x1A || number == 0x1C;
     // A key read waits for a key, which no one gives here: a program would wait forever.
     const bool reads_a_key = keyboard && (in.ah() == 0x00 || in.ah() == 0x10);
     if (reads_a_key && machine.keys_buffered() == 0) continue;
@@ -91,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(after.now >= before.now);
     FUZZ_CHECK(after.mode == before.mode || KnownMode(after.mode));  // a mode set enters a known mode
 
-    if (!video && !keyboard && !mouse) {
+    if (!video && !keyboard && !mouse && !clock) {
       // The vector points at a bare return.
       FUZZ_CHECK(out == in);
       FUZZ_CHECK(after.now == before.now);

@@ -69,6 +69,15 @@ async function pageRun(query, timeoutMs = 20000) {
   return run;
 }
 
+// The help names where the documentation is installed, which differs between the page's
+// build and the native one: that folder, and the line breaks its length moves, set aside.
+function withoutDocDir(lines) {
+  const text = lines.join('\n');
+  const dir = (text.match(/installed in (\S+):/) || [])[1];
+  if (!dir) return lines;
+  return text.split(dir).join('DOCDIR').replace(/\s+/g, ' ').split(' ');
+}
+
 // What only the command line says: where to find help, and where its snapshots went.
 function nativeMessages(run) {
   return run.stderrLines.filter(line => !/^\w+: \d+ snapshots? in /.test(line) && !line.startsWith('Try '));
@@ -164,7 +173,7 @@ const addressRules = [
   { query: 'program=demo&snapshot=out', words: null, status: 2,
     says: ['demo: snapshots are taken on the command line; on the page, use the screenshot button'] },
   { query: 'program=demo&trace=-', words: null, status: 2, says: ['demo: the trace is written on the command line'] },
-  { query: 'program=edit', words: null, status: 2, says: ['edit: no such program: the page has demo and palview'] },
+  { query: 'program=edit', words: null, status: 2, says: ['edit: no such program: the page has demo, palview and tune'] },
 ];
 
 test("the address's rules are the command line's", { timeout: 60000 }, async () => {
@@ -177,7 +186,7 @@ test("the address's rules are the command line's", { timeout: 60000 }, async () 
     if (!rule.words) continue;
     const native = nativeRun('demo', rule.words);
     assert.equal(native.status, rule.status, `${what}: native exit status`);
-    assert.deepEqual(page.messages, rule.printed ? native.stdoutLines : nativeMessages(native),
+    assert.deepEqual(withoutDocDir(page.messages), withoutDocDir(rule.printed ? native.stdoutLines : nativeMessages(native)),
                      `${what} beside demo ${rule.words.join(' ')}`);
   }
 });

@@ -4,6 +4,7 @@
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -380,9 +381,9 @@ function readWavSamples(file) {
 test("the page plays the run's sound, and muted, silence", { timeout: 120000 }, async t => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumarc-tune-'));
   const wav = path.join(dir, 'tune.wav');
-  const native = spawnSync(path.join(nativeBuild, 'examples', 'tune'),
-                           ['--headless', '--keys', 'auto', '--record-audio', wav], { encoding: 'utf8' });
-  assert.equal(native.status, 0, `native tune failed: ${native.stderr}`);
+  const tune = spawnSync(path.join(native.nativeBuild, 'examples', 'tune'),
+                         ['--headless', '--keys', 'auto', '--record-audio', wav], { encoding: 'utf8' });
+  assert.equal(tune.status, 0, `native tune failed: ${tune.stderr}`);
   const recorded = readWavSamples(wav);
   for (const muted of [false, true]) {
     const { page, errors } = await openPage(`${pageBase}?program=tune&keys=auto${muted ? '&mute' : ''}`);
