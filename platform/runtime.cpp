@@ -46,6 +46,9 @@ void Intr(Byte number, Registers& regs) { CurrentMachine().interrupt(number, reg
 
 Byte PeekByte(Word segment, Word offset) { return CurrentMachine().read_byte(segment, offset); }
 void PokeByte(Word segment, Word offset, Byte value) { CurrentMachine().poke(segment, offset, value); }
+void PokeBytes(Word segment, Word offset, const Byte* bytes, Word count) {
+  CurrentMachine().poke_block(segment, offset, bytes, count);
+}
 
 Byte InPort(Word port) { return CurrentMachine().in_port(port); }
 void OutPort(Word port, Byte value) { CurrentMachine().out_port(port, value); }

@@ -101,6 +101,9 @@ Byte PeekByte(Word segment, Word offset);
 /// Writes a byte of memory by segment and offset: the program's data area, the A000h window or
 /// the text buffer; writes anywhere else are lost.
 void PokeByte(Word segment, Word offset, Byte value);
+/// Writes `count` bytes as PokeByte would one by one from `offset` on (the offset wraps
+/// within the segment): the run-time's block copy into memory.
+void PokeBytes(Word segment, Word offset, const Byte* bytes, Word count);
 
 /// Reads a byte from one of the PC's I/O ports, charged to the clock.
 Byte InPort(Word port);

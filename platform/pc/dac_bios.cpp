@@ -6,6 +6,12 @@
 
 namespace platform {
 
+namespace {
+
+constexpr std::uint32_t kDataAreaStart = LinearAddress(Machine::kDataSegment, 0);
+
+}  // namespace
+
 void Machine::dac_bios(Registers& regs) {
   const PaceProfile& pace = config_.pace;
   const Byte first = regs.bl();  // the DAC's index is a byte: BH plays no part
@@ -21,11 +27,17 @@ void Machine::dac_bios(Registers& regs) {
       for (Byte value : {regs.dh(), regs.ch(), regs.cl()}) write_dac_data(value);
       advance_ns(pace.bios_other_ns + 3 * pace.port_io_ns);
       break;
-    case 0x12:  // set CX entries from BL on, from the table at ES:DX
+    case 0x12: {  // set CX entries from BL on, from the table at ES:DX
       set_dac_write_index(first);
-      for (std::uint32_t i = 0; i < 3u * regs.cx; ++i) write_dac_data(peek_linear(table + i));
+      const std::size_t bytes = 3u * regs.cx;
+      if (bytes <= kDataAreaBytes && table - kDataAreaStart <= kDataAreaBytes - bytes) {  // in the program's data
+        write_dac_block(data_area_.data() + (table - kDataAreaStart), bytes);
+      } else {
+        for (std::uint32_t i = 0; i < bytes; ++i) write_dac_data(peek_linear(table + i));
+      }
       advance_ns(pace.bios_other_ns + 3u * regs.cx * pace.port_io_ns);
       break;
+    }
     case 0x15:  // read one entry: BL index; DH red, CH green, CL blue
       set_dac_read_index(first);
       regs.set_dh(read_dac_data());

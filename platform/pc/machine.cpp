@@ -58,7 +58,25 @@ constexpr std::uint32_t kVideoRomStart = LinearAddress(kVideoRomSegment, 0);
 
 Byte Machine::peek(Word segment, Word offset) const { return peek_linear(LinearAddress(segment, offset)); }
 
-void Machine::poke(Word segment, Word offset, Byte value) { poke_linear(LinearAddress(segment, offset), value); }
+void Machine::poke(Word segment, Word offset, Byte value) {
+  ++calls_;
+  poke_linear(LinearAddress(segment, offset), value);
+}
+
+void Machine::poke_block(Word segment, Word offset, const Byte* bytes, std::size_t count) {
+  ++calls_;
+  if (segment != kDataSegment) {
+    for (std::size_t i = 0; i < count; ++i) poke_linear(LinearAddress(segment, static_cast<Word>(offset + i)), bytes[i]);
+    return;
+  }
+  // The data area is the whole segment: the block lands in it, in two parts if it wraps.
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t at = (offset + done) % kDataAreaBytes;
+    const std::size_t part = std::min(count - done, kDataAreaBytes - at);
+    std::copy_n(bytes + done, part, data_area_.begin() + static_cast<std::ptrdiff_t>(at));
+    done += part;
+  }
+}
 
 Byte Machine::peek_linear(std::uint32_t at) const {
   if (at - kDataAreaStart < kDataAreaBytes) return data_area_[at - kDataAreaStart];
@@ -77,11 +95,16 @@ Byte Machine::peek_linear(std::uint32_t at) const {
 }
 
 Byte Machine::read_byte(Word segment, Word offset) {
-  const Byte value = peek(segment, offset);
-  if (LinearAddress(segment, offset) - kBiosClockAddress < kBiosClockBytes) {
-    acted_since_poll_ = true;
-    advance_ns(config_.pace.clock_read_ns);
-  }
+  ++calls_;
+  const std::uint32_t at = LinearAddress(segment, offset);
+  if (at - kBiosClockAddress >= kBiosClockBytes) return peek_linear(at);
+  // A loop reading the tick count until it changes: the call before read it a charge ago.
+  if (repeated_call(at))
+    skip_repeated_calls(config_.pace.clock_read_ns, next_bios_tick_ns(direct_.now_ns - config_.pace.clock_read_ns));
+  const Byte value = peek_linear(at);
+  acted_since_poll_ = true;
+  advance_ns(config_.pace.clock_read_ns);
+  end_repeated_call();
   return value;
 }
 
@@ -131,6 +154,7 @@ void Machine::service_until(std::uint64_t ns) {
 }
 
 void Machine::wait_ms(Word ms) {
+  ++calls_;
   reset_poll_streak();
   const std::uint64_t end_ns = direct_.now_ns + std::uint64_t{ms} * 1'000'000u;
   // The ticks inside the pause are taken at their own times; a handler that runs past its
@@ -140,6 +164,40 @@ void Machine::wait_ms(Word ms) {
     service_events();
   }
   if (direct_.now_ns < end_ns) advance_ns(end_ns - direct_.now_ns);
+}
+
+// --- loops that wait for a change
+
+// A call that repeats the one before it with nothing between (no other call, no time
+// charged, no drawing) `kJumpAfterRepeats` times is a loop waiting for its answer to
+// change. Its calls up to the last before the answer can change, or before the next event,
+// are charged at once, on the same grid of machine time as one by one: the call that ends
+// the wait sees what it would have, when it would have. A trace sees every call, so a
+// traced run makes them all.
+constexpr int kJumpAfterRepeats = 32;
+
+bool Machine::repeated_call(std::uint32_t call) {
+  RepeatedCall& loop = repeated_;
+  const bool repeats = loop.call == call && direct_.now_ns == loop.after_ns && calls_ == loop.after_calls + 1 &&
+                       direct_.screen_changes == loop.after_changes;
+  loop.call = call;
+  loop.repeats = repeats ? loop.repeats + 1 : 0;
+  return loop.repeats >= kJumpAfterRepeats && config_.jump_key_waits && !trace_ && !in_timer_handler_;
+}
+
+void Machine::end_repeated_call() {
+  repeated_.after_ns = direct_.now_ns;
+  repeated_.after_calls = calls_;
+  repeated_.after_changes = direct_.screen_changes;
+}
+
+// Charges the calls of `charge_ns` each that end before `stop_ns` and before the next
+// event; the call made then is the first to reach either.
+void Machine::skip_repeated_calls(std::uint64_t charge_ns, std::uint64_t stop_ns) {
+  const std::uint64_t now = direct_.now_ns;
+  stop_ns = std::min(stop_ns, direct_.next_event_ns);
+  if (charge_ns == 0 || stop_ns <= now) return;
+  direct_.now_ns += (stop_ns - now - 1) / charge_ns * charge_ns;
 }
 
 // --- keyboard
@@ -188,6 +246,7 @@ bool Machine::poll_keyboard() {
 }
 
 bool Machine::key_waiting() {
+  ++calls_;
   if (scan_code_pending_) {
     reset_poll_streak();
     if (stop_requested()) end_program(kExitStopped);
@@ -239,6 +298,7 @@ void Machine::check_ctrl_break() {
 }
 
 Byte Machine::next_key() {
+  ++calls_;
   check_ctrl_break();
   if (scan_code_pending_) {
     scan_code_pending_ = false;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -145,6 +146,8 @@ class Machine {
   // and the two windows.
   Byte peek(Word segment, Word offset) const;
   void poke(Word segment, Word offset, Byte value);
+  // `count` bytes from `offset` on, the offset wrapping within the segment as one by one.
+  void poke_block(Word segment, Word offset, const Byte* bytes, std::size_t count);
   // The same by linear address, for what runs on past the end of a segment (a BIOS table).
   Byte peek_linear(std::uint32_t address) const;
   void poke_linear(std::uint32_t address, Byte value);
@@ -266,6 +269,7 @@ class Machine {
   Byte next_key();     // waits for a key
   int key_waits() const { return key_waits_; }
   std::uint64_t key_polls() const { return key_polls_; }  // polls charged so far
+  std::uint64_t calls() const { return calls_; }          // the program's calls into the machine
   // Grows at every read of the keyboard by the program: a poll of the buffer (KeyWaiting,
   // NextKey), NextKey's second code of an extended key, an interrupt 16h call, a read of
   // port 60h. A program that keeps reading the keyboard without waiting for a key gets its
@@ -410,10 +414,12 @@ class Machine {
   bool poll_keyboard();
   KeyStroke take_key();
   Byte read_port(Word port);
+  Byte read_input_status();
   // The DAC's port interface (ports.cpp), which the BIOS's palette services drive too.
   void set_dac_write_index(Byte index);  // OUT 3C8h
   void set_dac_read_index(Byte index);   // OUT 3C7h
   void write_dac_data(Byte value);       // OUT 3C9h
+  void write_dac_block(const Byte* values, std::size_t count);  // OUT 3C9h, `count` times
   Byte read_dac_data();                  // IN 3C9h
 
   MachineConfig config_;
@@ -463,6 +469,25 @@ class Machine {
   bool acted_since_poll_ = false;  // a port access or a non-keyboard service since the last poll
   std::uint64_t key_polls_ = 0;
   std::uint64_t reads_beside_polls_ = 0;  // keyboard reads that are not polls of the buffer
+  // The program's calls into the machine, counted so that a loop that makes one call over
+  // and over with nothing else between (a wait for the retrace, the tick or the mouse) can
+  // be told from one that does more between its calls.
+  std::uint64_t calls_ = 0;
+  struct RepeatedCall {
+    std::uint32_t call = 0;  // which call: see repeated_call()
+    int repeats = 0;         // in a row, with nothing else between
+    std::uint64_t after_ns = kNever;
+    std::uint64_t after_calls = 0;
+    std::uint64_t after_changes = 0;
+    std::bitset<256> statuses_seen;  // 3DAh's values read since its bit 3 last changed
+    Byte last_status = 0;
+  };
+  RepeatedCall repeated_;
+  bool repeated_call(std::uint32_t call);
+  void end_repeated_call();
+  void skip_repeated_calls(std::uint64_t charge_ns, std::uint64_t stop_ns);
+  std::uint64_t input_status_change_ns() const;
+  std::uint64_t next_bios_tick_ns(std::uint64_t after_ns) const;
 
   std::uint64_t random_state_ = 0;
 

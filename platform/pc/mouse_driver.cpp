@@ -27,6 +27,7 @@ namespace platform {
 namespace {
 
 constexpr int kVirtualWidth = 640;
+constexpr std::uint32_t kRepeatedMouseRead = 0x3300'0000;  // with AX: the call, as repeated_call() knows it
 constexpr std::size_t kButtons = 3;
 constexpr Word kButtonBits = 0x07;
 
@@ -191,6 +192,8 @@ void Machine::mouse_driver(Registers& regs) {
   // A call that reads the mouse costs what a keyboard poll does, so that a program
   // polling for a click reaches it even at native speed.
   const bool reads = regs.ax == 0x0003 || regs.ax == 0x0005 || regs.ax == 0x0006 || regs.ax == 0x000B;
+  // A loop asking until the mouse moves or a button changes: only an event brings that.
+  if (reads && repeated_call(kRepeatedMouseRead | regs.ax)) skip_repeated_calls(pace.key_poll_ns, kNever);
   advance_ns(reads ? pace.key_poll_ns : pace.bios_other_ns);
   auto set_range = [](Word a, Word b, int& low, int& high) {
     // The driver takes the smaller value as the minimum, whichever register holds it.
@@ -252,6 +255,7 @@ void Machine::mouse_driver(Registers& regs) {
       break;
   }
   place_pointer();
+  end_repeated_call();
 }
 
 }  // namespace platform

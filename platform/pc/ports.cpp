@@ -54,6 +54,53 @@ Byte Machine::input_status() const {
   return clock - kFirstBlankClock < kBlankClocks ? kStatusBlanking : Byte{0};
 }
 
+// A wait for the retrace reads 3DAh until its bit 3 changes. Within one state of bit 3
+// the loop's reads are taken in one step up to the first read that would see a value the
+// loop has not seen yet in that state, so one that reads on through the horizontal
+// blanking's changes of bit 0 goes straight to the retrace's edge.
+Byte Machine::read_input_status() {
+  RepeatedCall& loop = repeated_;
+  if (repeated_call(kInputStatus)) skip_repeated_calls(config_.pace.port_io_ns, input_status_change_ns());
+  const Byte value = read_port(kInputStatus);
+  if (loop.repeats == 0 || ((value ^ loop.last_status) & kStatusRetrace)) loop.statuses_seen.reset();
+  loop.statuses_seen.set(value);
+  loop.last_status = value;
+  end_repeated_call();
+  return value;
+}
+
+// The first time after now at which 3DAh reads a value that the loop has not seen; the
+// next retrace's start when there is none in this frame, as it is an event anyway.
+std::uint64_t Machine::input_status_change_ns() const {
+  const std::uint64_t now = direct_.now_ns;
+  const std::uint64_t frame_start = RetraceTimeNs(retraces_);
+  const std::uint64_t frame_ns = RetraceTimeNs(retraces_ + 1) - frame_start;
+  // Positions in the frame in character clocks: p = floor((t - start) * 44 900 / frame).
+  constexpr std::uint64_t kPositions = kLinesPerFrame * kClocksPerLine;
+  auto time_of = [&](std::uint64_t p) { return frame_start + (p * frame_ns + kPositions - 1) / kPositions; };
+  auto status_at = [](std::uint64_t p) -> Byte {
+    const std::uint64_t line = p / kClocksPerLine;
+    if (line < kRetraceLines) return kStatusRetrace | kStatusBlanking;
+    if (line < kFirstDisplayedLine || line >= kFirstDisplayedLine + kDisplayedLines) return kStatusBlanking;
+    return p % kClocksPerLine - kFirstBlankClock < kBlankClocks ? kStatusBlanking : Byte{0};
+  };
+  const std::bitset<256>& seen = repeated_.statuses_seen;
+  if (seen.test(0x00) && seen.test(kStatusBlanking)) return frame_start + frame_ns;  // all the display shows
+  // From one boundary to the next: the retrace's end, each displayed line's blanking and
+  // its end, the last blank lines.
+  for (std::uint64_t p = (now - frame_start) * kPositions / frame_ns; p < kPositions;) {
+    if (!seen.test(status_at(p))) return std::max(now, time_of(p));
+    const std::uint64_t line_start = p - p % kClocksPerLine;
+    const std::uint64_t clock = p % kClocksPerLine;
+    const bool displayed = line_start >= kFirstDisplayedLine * kClocksPerLine &&
+                           line_start < (kFirstDisplayedLine + kDisplayedLines) * kClocksPerLine;
+    if (displayed && clock < kFirstBlankClock) p = line_start + kFirstBlankClock;
+    else if (displayed && clock < kFirstBlankClock + kBlankClocks) p = line_start + kFirstBlankClock + kBlankClocks;
+    else p = line_start + kClocksPerLine;
+  }
+  return frame_start + frame_ns;
+}
+
 // The two indexes are apart, but a new one of either kind starts again at red.
 void Machine::set_dac_write_index(Byte index) {
   dac_.write_index = index;
@@ -88,9 +135,14 @@ void Machine::write_dac_data(Byte value) {
   ++dac_.write_index;
 }
 
+void Machine::write_dac_block(const Byte* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) write_dac_data(values[i]);
+}
+
 Byte Machine::in_port(Word port) {
+  ++calls_;
   const std::uint64_t time_ns = direct_.now_ns;
-  const Byte value = read_port(port);
+  const Byte value = port == kInputStatus ? read_input_status() : read_port(port);
   if (trace_) trace_->on_port(false, port, value, time_ns);
   return value;
 }
@@ -125,6 +177,7 @@ Byte Machine::read_port(Word port) {
 }
 
 void Machine::out_port(Word port, Byte value) {
+  ++calls_;
   if (trace_) trace_->on_port(true, port, value, direct_.now_ns);
   acted_since_poll_ = true;
   advance_ns(config_.pace.port_io_ns);

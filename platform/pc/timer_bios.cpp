@@ -20,6 +20,7 @@ namespace {
 constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 constexpr std::uint64_t kDayNs = 86'400ull * 1'000'000'000;
 constexpr std::uint64_t kLargestCount = 65536;
+constexpr std::uint32_t kRepeatedClockRead = 0x1A00'0000;  // interrupt 1Ah AH=00h, as repeated_call() knows it
 
 constexpr Byte kSpeakerGate = 0x01;     // port 61h bit 0: channel 2's gate
 constexpr Byte kSpeakerData = 0x02;     // bit 1: the speaker's data
@@ -181,6 +182,9 @@ void Machine::take_tick() {
 void Machine::clock_bios(Registers& regs) {
   switch (regs.ah()) {
     case 0x00:  // the count in CX:DX, and in AL whether midnight passed since the last read
+      // A loop asking until the count changes: the call before read it a charge ago.
+      if (repeated_call(kRepeatedClockRead))
+        skip_repeated_calls(config_.pace.clock_read_ns, next_bios_tick_ns(direct_.now_ns - config_.pace.clock_read_ns));
       settle_bios_clock();
       regs.cx = static_cast<Word>(tick_count_ >> 16);
       regs.dx = static_cast<Word>(tick_count_);
@@ -196,6 +200,15 @@ void Machine::clock_bios(Registers& regs) {
       break;  // the real-time clock's services are not there
   }
   advance_ns(config_.pace.clock_read_ns);
+  end_repeated_call();
+}
+
+// When the BIOS's count next changes after it was read at `after_ns`, if the ticks are not
+// events of the clock (an event ends every jump).
+std::uint64_t Machine::next_bios_tick_ns(std::uint64_t after_ns) const {
+  if (ticks_are_events()) return kNever;
+  const std::uint64_t edge = timer_.channel(0).next_rising_edge(TimerClocksBy(after_ns));
+  return edge == kNoTimerEdge ? kNever : TimerClockTimeNs(edge);
 }
 
 // --- the ports

@@ -38,6 +38,7 @@ constexpr std::array<Byte, Machine::kCrtcRegisters> kCrtc13h = {
 }  // namespace
 
 void Machine::interrupt(Byte number, Registers& regs) {
+  ++calls_;
   if (recording_interrupts_) interrupt_log_.push_back(InterruptCall{number, regs});
   if (!trace_) {
     dispatch_interrupt(number, regs);

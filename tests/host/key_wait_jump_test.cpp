@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "demo/frame.h"
+#include "paint/paint.h"
 #include "palview/viewer.h"
+#include "plasma/plasma.h"
+#include "sprite/sprite.h"
 #include "tune/tune.h"
 #include "platform/front/headless/headless_front.h"
 #include "platform/video/frame_bus.h"
@@ -84,6 +87,7 @@ struct RunLog {
   std::uint64_t end_ns = 0;
   std::uint64_t polls = 0;
   std::uint64_t retraces = 0;
+  std::uint64_t calls = 0;
 };
 
 struct JumpCase {
@@ -115,6 +119,7 @@ RunLog RunOnce(const JumpCase& c, bool jump, bool frames) {
   run.end_ns = machine.now_ns();
   run.polls = machine.key_polls();
   run.retraces = machine.retraces();
+  run.calls = machine.calls();
   return run;
 }
 
@@ -268,6 +273,128 @@ INSTANTIATE_TEST_SUITE_P(
         JumpCase{"HandlerAtEachTick", WaitWithAHandler, "", "Space@2.5s,auto", {kS}, platform::kSpeed386},
         JumpCase{"HandlerAtEachTickMax", WaitWithAHandler, "", "auto", {}, platform::kSpeedMax},
         JumpCase{"TuneAuto", tune::Main, "", "auto", {}, platform::kSpeed386}),
+    [](const ::testing::TestParamInfo<JumpCase>& param) { return std::string(param.param.name); });
+
+
+// Loops that wait for the retrace, the tick or the mouse by asking again and again, with
+// nothing between, are taken in one step as a key wait is. Each program below writes what
+// it learns (the timer's count when each wait ends) into video memory, so the frames of
+// the two runs show it.
+
+// The timer's count, latched, as a pixel pair at `at`.
+void NoteTheTimer(std::size_t at) {
+  platform::OutPort(0x43, 0x00);
+  platform::VideoMemory()[at % 64000] = platform::InPort(0x40);
+  platform::VideoMemory()[(at + 1) % 64000] = platform::InPort(0x40);
+  platform::ChargeVideoWrites(2);
+}
+
+void StartMode13() {
+  platform::StartRunTime();
+  platform::StartKeyboardAndConsole();
+  platform::Registers regs;
+  regs.ax = 0x0013;
+  platform::Intr(0x10, regs);
+}
+
+// The retrace's edges, the end of the top blanking (bit 0, which also changes along every
+// displayed line) and the retrace again, frame after frame.
+void WaitForEachEdgeOfTheFrame() {
+  StartMode13();
+  for (std::size_t frame = 0; frame < 40; ++frame) {
+    while (platform::InPort(0x3DA) & 0x08) {
+    }
+    NoteTheTimer(8 * frame);
+    while (platform::InPort(0x3DA) & 0x01) {
+    }
+    NoteTheTimer(8 * frame + 2);
+    while (!(platform::InPort(0x3DA) & 0x08)) {
+    }
+    NoteTheTimer(8 * frame + 4);
+  }
+  platform::EndProgram(0);
+}
+
+// The same under a handler of 1Ch that only counts: each tick is an event inside the
+// waits, and the count shows where the program's frames fell between them.
+platform::Byte ticks_counted = 0;
+void CountTheTick() { ++ticks_counted; }
+void WaitForEachEdgeWithAHandler() {
+  StartMode13();
+  ticks_counted = 0;
+  const platform::InterruptHandler previous = platform::GetVector(0x1C);
+  platform::SetVector(0x1C, CountTheTick);
+  for (std::size_t frame = 0; frame < 40; ++frame) {
+    while (platform::InPort(0x3DA) & 0x08) {
+    }
+    while (!(platform::InPort(0x3DA) & 0x08)) {
+    }
+    platform::VideoMemory()[frame] = ticks_counted;
+    NoteTheTimer(100 + 2 * frame);
+  }
+  platform::SetVector(0x1C, previous);
+  platform::EndProgram(0);
+}
+
+// The tick through interrupt 1Ah and through the BIOS's count at 0040:006C, then a click.
+void WaitForTicksAndAClick() {
+  StartMode13();
+  platform::Registers regs;
+  for (std::size_t tick = 0; tick < 20; ++tick) {
+    regs.ax = 0x0000;
+    platform::Intr(0x1A, regs);
+    const platform::Word start = regs.dx;
+    do {
+      regs.ax = 0x0000;
+      platform::Intr(0x1A, regs);
+    } while (regs.dx == start);
+    NoteTheTimer(4 * tick);
+    const platform::Byte low = platform::PeekByte(0x0040, 0x006C);
+    while (platform::PeekByte(0x0040, 0x006C) == low) {
+    }
+    NoteTheTimer(4 * tick + 2);
+  }
+  regs.ax = 0x0000;
+  platform::Intr(0x33, regs);
+  do {
+    regs.ax = 0x0003;
+    platform::Intr(0x33, regs);
+  } while (!(regs.bx & 1));
+  NoteTheTimer(1000);
+  platform::VideoMemory()[2000] = static_cast<platform::Byte>(regs.cx);
+  platform::ChargeVideoWrites(1);
+  platform::EndProgram(0);
+}
+
+class RepeatedCallJump : public ::testing::TestWithParam<JumpCase> {};
+
+TEST_P(RepeatedCallJump, JumpedRunEqualsPolledRun) {
+  for (bool frames : {true, false}) {
+    SCOPED_TRACE(frames ? "every retrace to a recording" : "no retraces wanted");
+    const RunLog polled = RunOnce(GetParam(), false, frames);
+    const RunLog jumped = RunOnce(GetParam(), true, frames);
+    ExpectSameRun(polled, jumped);
+    EXPECT_EQ(polled.exit_code, 0);
+    // The waits were taken in bulk: a tenth of the calls or fewer.
+    EXPECT_LT(jumped.calls * 10, polled.calls) << jumped.calls << " calls against " << polled.calls;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, RepeatedCallJump,
+    ::testing::Values(JumpCase{"FrameEdgesMax", WaitForEachEdgeOfTheFrame, "", "", {}, platform::kSpeedMax},
+                      JumpCase{"FrameEdges286", WaitForEachEdgeOfTheFrame, "", "", {}, platform::kSpeed286},
+                      JumpCase{"FrameEdges386", WaitForEachEdgeOfTheFrame, "", "", {}, platform::kSpeed386},
+                      JumpCase{"FrameEdges486", WaitForEachEdgeOfTheFrame, "", "", {}, platform::kSpeed486},
+                      JumpCase{"FrameEdgesWithAHandler", WaitForEachEdgeWithAHandler, "", "", {}, platform::kSpeed386},
+                      JumpCase{"TicksAndClick386", WaitForTicksAndAClick, "", "click@3s:100,50", {}, platform::kSpeed386},
+                      JumpCase{"TicksAndClickMax", WaitForTicksAndAClick, "", "click@3.5s:7,9", {}, platform::kSpeedMax},
+                      JumpCase{"Plasma", plasma::Main, "", "Esc@2s", {kS / 2}, platform::kSpeed386},
+                      JumpCase{"PlasmaMax", plasma::Main, "", "auto", {}, platform::kSpeedMax},
+                      JumpCase{"Sprite", sprite::Main, "", "Right*5 Down*3 Esc", {kS}, platform::kSpeed386},
+                      JumpCase{"Sprite286", sprite::Main, "", "Right@0.5s/1s Down+0.5s Esc+1s", {}, platform::kSpeed286},
+                      JumpCase{"Paint", paint::Main, "", "press@1s:50,50 move@1.5s:200,120 release@2s:200,120 Esc@3s",
+                               {kS + kS / 4}, platform::kSpeed386}),
     [](const ::testing::TestParamInfo<JumpCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -696,3 +696,27 @@ TEST(Memory, ModelByteAndVideoWindowAreInTheAddressSpace) {
 }
 
 }  // namespace
+
+TEST(Memory, ABlockWriteLandsAsItsBytesOneByOneWould) {
+  // In the data area, across its end (the offset wraps within the segment), and in the
+  // video window, which counts as a change of the screen.
+  struct Case {
+    Word segment;
+    Word offset;
+  };
+  const Case cases[] = {{platform::kDataSegment, 0x0100}, {platform::kDataSegment, 0xFFFE}, {0xA000, 0xF9FE}};
+  const Byte bytes[] = {1, 2, 3, 4, 5};
+  for (const Case& c : cases) {
+    platform::Machine block, single;
+    const std::uint64_t changes = block.direct_access().screen_changes;
+    block.poke_block(c.segment, c.offset, bytes, 5);
+    const bool screen_changed = block.direct_access().screen_changes != changes;
+    for (Word i = 0; i < 5; ++i) single.poke(c.segment, static_cast<Word>(c.offset + i), bytes[i]);
+    for (Word i = 0; i < 5; ++i) {
+      const Word offset = static_cast<Word>(c.offset + i);
+      EXPECT_EQ(block.peek(c.segment, offset), single.peek(c.segment, offset)) << c.segment << ':' << offset;
+      EXPECT_EQ(block.peek(c.segment, offset), bytes[i]);
+    }
+    EXPECT_EQ(screen_changed, c.segment == 0xA000);
+  }
+}

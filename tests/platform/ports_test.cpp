@@ -205,6 +205,9 @@ TEST(InputStatus, AProgramPollingAtEachSpeedMeasuresTheFramesTimes) {
                                             platform::kSpeed486}) {
     platform::MachineConfig config;
     config.pace = pace;
+    // Every read, each on its own: the loop looks at the clock from outside the machine,
+    // as no program can, so the machine would take it for a bare wait for the retrace.
+    config.jump_key_waits = false;
     TestMachine pc(config);
     const double tolerance_ns = static_cast<double>(pace.port_io_ns);
     while (!(platform::InPort(0x3DA) & kRetrace)) {

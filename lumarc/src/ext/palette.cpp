@@ -1,5 +1,7 @@
 #include "lumarc/ext/palette.h"
 
+#include <array>
+
 #include "platform/runtime.h"
 
 namespace lumarc {
@@ -47,13 +49,14 @@ void SetColours(Byte first, Word count, const Rgb6* colours) {
   // palette, and their table always fits the data area.
   const Word skipped = count > kDacEntries ? static_cast<Word>(count - kDacEntries) : Word{0};
   const Word sent = static_cast<Word>(count - skipped);
-  const Word segment = platform::kDataSegment;
+  std::array<Byte, 3 * kDacEntries> table;
   for (Word i = 0; i < sent; ++i) {
     const Rgb6& colour = colours[skipped + i];
-    platform::PokeByte(segment, static_cast<Word>(3 * i), colour.r);
-    platform::PokeByte(segment, static_cast<Word>(3 * i + 1), colour.g);
-    platform::PokeByte(segment, static_cast<Word>(3 * i + 2), colour.b);
+    table[3u * i] = colour.r;
+    table[3u * i + 1] = colour.g;
+    table[3u * i + 2] = colour.b;
   }
+  platform::PokeBytes(platform::kDataSegment, 0, table.data(), static_cast<Word>(3 * sent));
   DacBlockCall(0x1012, static_cast<Byte>(first + skipped), sent);
 }
 
