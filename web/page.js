@@ -113,7 +113,8 @@
     stopRun();
     messages = [];
     const program = new URLSearchParams(location.search).getAll('program').pop() || 'demo';
-    const thisRun = { module: null, program, ended: false, exitStatus: null, framePending: false, soundTimer: null };
+    const thisRun = { module: null, program, ended: false, exitStatus: null, framePending: false, soundTimer: null,
+                      waitBeganNs: 0 };
     run = thisRun;
     sound.taken = 0;
     sound.played = 0;
@@ -138,6 +139,9 @@
       },
       onRunning: (program, words, speed) => {
         if (run === thisRun) showChoices(program, words, speed);
+      },
+      onKeyWait: () => {
+        thisRun.waitBeganNs = thisRun.module._web_time_ns();
       },
     });
     if (run !== thisRun) return;
@@ -332,9 +336,9 @@
   new ResizeObserver(layout).observe(screenBox);
 
   // For tests: the machine's screen now (palette indices, and the DAC's 256 colours as
-  // 6-bit red, green, blue), its time, its key waits, the pointer as it has it, the
-  // keyboard's last code at port 60h, what the page has drawn, and its sound: the samples
-  // taken and played, and the latest taken.
+  // 6-bit red, green, blue), its time, its key waits and when the latest began, the
+  // pointer as it has it, the keyboard's last code at port 60h, what the page has drawn,
+  // and its sound: the samples taken and played, and the latest taken.
   window.lumarcState = function () {
     if (!run || !run.module) return null;
     const module = run.module;
@@ -351,6 +355,7 @@
       timeNs: module._web_time_ns(),
       keyWaits: module._web_key_waits(),
       waiting: module._web_waiting() !== 0,
+      waitBeganNs: run.waitBeganNs,
       paused: module._web_paused() !== 0,
       mouse: { x: module._web_mouse_x(), y: module._web_mouse_y(), buttons: module._web_mouse_buttons() },
       lastScanCode: module._web_last_scan_code(),

@@ -130,6 +130,8 @@ function assertShowMatches(watched, nativeShow, what) {
   watched.waits.forEach((wait, i) => {
     assert.equal(wait.state.keyWaits, i + 1);
     assertSameScreen(wait.state, nativeShow.snapshot(nativeWaits[i]), `${what}, ${nativeWaits[i]}`);
+    // Seen at least once 300 ms into the wait (the key comes at 1 s), and then never drawn.
+    assert.ok(wait.uploads.size > 0, `${what}: never seen 300 ms into the wait at ${nativeWaits[i]}`);
     assert.ok(wait.uploads.size <= 1, `${what}: the canvas was drawn while waiting at ${nativeWaits[i]}`);
   });
 }
