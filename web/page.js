@@ -38,6 +38,7 @@
   let screenshots = 0;
   const shiftHeld = { ShiftLeft: false, ShiftRight: false };
   let keyboardModifiers = 0;      // the modifier bits of the latest key, for the key bar's
+  let pictureShape = '';          // the picture's shape as CSS has it (--picture-shape)
   let assumedPointerShown = null; // for tests: touches as with the pointer shown (true) or not
 
   // The sound: the run's samples (48 kHz, mono) taken from the module every few
@@ -214,12 +215,20 @@
   // The largest picture of its shape (4:3 as a VGA monitor showed it, or square pixels)
   // that the screen box holds, centred. The frame is enlarged by whole multiples to the
   // smallest size at least as large, sharp; the browser smooths only the last fraction.
+  // On a phone the screen box takes the picture's shape itself (index.html).
   function layout() {
+    const shapeWidth = squarePixels ? picture.width : 4;
+    const shapeHeight = squarePixels ? picture.height : 3;
+    // Set only when the shape changes: layout also runs in the resize observer's callback,
+    // where resizing the box each time would be a loop that the browser reports.
+    const shape = shapeWidth + ' / ' + shapeHeight;
+    if (shape !== pictureShape) {
+      pictureShape = shape;
+      screenBox.style.setProperty('--picture-shape', shape);
+    }
     const ratio = window.devicePixelRatio || 1;
     const roomWidth = Math.floor(screenBox.clientWidth * ratio);
     const roomHeight = Math.floor(screenBox.clientHeight * ratio);
-    const shapeWidth = squarePixels ? picture.width : 4;
-    const shapeHeight = squarePixels ? picture.height : 3;
     let width = roomWidth;
     let height = Math.floor(roomWidth * shapeHeight / shapeWidth);
     if (height > roomHeight) {
@@ -250,9 +259,17 @@
     }, 'image/png');
   }
 
+  // The whole page goes fullscreen, so that the key bar stays; the controls hide there. A
+  // phone is asked to turn to landscape, where the picture is largest; a browser that
+  // cannot (a desktop, no support) refuses, and the page stays as it is.
   function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else screenBox.requestFullscreen().catch(() => {});
+    const page = document.documentElement;
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (page.requestFullscreen) {
+      page.requestFullscreen()
+        .then(() => screen.orientation && screen.orientation.lock && screen.orientation.lock('landscape'))
+        .catch(() => {});
+    }
   }
 
   // --- input

@@ -1,6 +1,6 @@
 // The web page on a phone, in headless Chromium emulating one with its touch screen: taps on
 // the picture press a key, the key bar presses and holds the PC's keys, a touch is the
-// mouse while the program shows the pointer.
+// mouse while the program shows the pointer, and the picture fills the small screen.
 'use strict';
 
 const { test, before, after } = require('node:test');
@@ -214,6 +214,49 @@ test('with the pointer shown a touch is the mouse: the pointer follows it, the l
     assert.deepEqual(state.mouse, { x: 250, y: 150, buttons: 0 });
   } finally {
     await close();
+  }
+});
+
+// The picture's box, the viewport and the boxes of the controls and the key bar.
+async function measure(page) {
+  await waitFor(page, () => window.lumarcState() && window.lumarcState().uploads > 0, null, 20000);
+  await sleep(100);  // the layout after the first frame
+  return page.evaluate(() => {
+    const box = id => {
+      const rect = document.getElementById(id).getBoundingClientRect();
+      return { left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom, width: rect.width,
+               height: rect.height };
+    };
+    return { picture: box('canvas'), controls: box('bar'), keys: box('keys'), keysShown: !document.getElementById('keys').hidden,
+             viewport: { width: window.innerWidth, height: window.innerHeight } };
+  });
+}
+
+test('on a phone the picture takes the width in portrait and the height in landscape, at 4:3',
+     { timeout: 60000 }, async () => {
+  for (const device of ['Pixel 5', 'Pixel 5 landscape']) {
+    const { page, errors, close } = await openPage(`${pageBase}?program=palview&speed=max`, devices[device]);
+    try {
+      const { picture, controls, keys, keysShown, viewport } = await measure(page);
+      const what = `${device}: picture ${picture.width}x${picture.height} in ${viewport.width}x${viewport.height}`;
+      assert.ok(Math.abs(picture.width * 3 - picture.height * 4) <= 4, `${what}: not 4:3`);
+      assert.ok(keysShown, `${device}: a touch screen shows the key bar`);
+      if (device === 'Pixel 5') {
+        assert.ok(Math.abs(picture.width - viewport.width) <= 0.02 * viewport.width, `${what}: not the width`);
+        assert.ok(controls.top >= picture.bottom - 1 && keys.top >= controls.bottom - 1,
+                  `${device}: the controls and the key bar are not below the picture`);
+        assert.ok(keys.bottom <= viewport.height + 1, `${device}: the key bar is off the screen`);
+      } else {
+        assert.ok(Math.abs(picture.height - viewport.height) <= 0.02 * viewport.height, `${what}: not the height`);
+        assert.ok(controls.left >= picture.right - 1 && keys.left >= picture.right - 1,
+                  `${device}: the controls and the key bar are not beside the picture`);
+        assert.ok(keys.bottom <= viewport.height + 1 && keys.right <= viewport.width + 1,
+                  `${device}: the key bar is off the screen`);
+      }
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
   }
 });
 
