@@ -7,7 +7,8 @@
 #                                builds it and the native programs, and runs the tests of
 #                                tests/web (or those named) against the native headless
 #                                host: the page's module under Node (node.test.js) and the
-#                                page in headless Chromium (page.test.js)
+#                                page in headless Chromium (page.test.js), also as a
+#                                phone with its touch screen (phone.test.js)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -12,6 +12,8 @@
   const speedChoice = document.getElementById('speed');
   const pauseButton = document.getElementById('pause');
   const muteButton = document.getElementById('mute');
+  const keyBar = document.getElementById('keys');
+  const keyBarButton = document.getElementById('show-keys');
   const context = canvas.getContext('2d');
   // The frame at its own size (320x200, or 720x400 for text); the canvas enlarges it.
   const picture = document.createElement('canvas');
@@ -23,6 +25,10 @@
   const KEY_NOT_FOR_THE_PC = 0;
   const KEY_TOGGLE_FULLSCREEN = 2;
   const KEY_SCREENSHOT = 3;
+  // The page's modifier bits (key_table.h: page_modifier).
+  const MODIFIER = { LEFT_SHIFT: 1, RIGHT_SHIFT: 2, CTRL: 4, ALT: 8, CAPS_LOCK: 16, NUM_LOCK: 32, SCROLL_LOCK: 64 };
+  // The key that a tap on the picture presses: every key wait of the programs takes it.
+  const TAP_KEY = 'Space';
 
   let run = null;          // the current run: {module, program, ended, exitStatus}
   let squarePixels = false;
@@ -31,6 +37,9 @@
   let messages = [];       // what the program's host said on standard error
   let screenshots = 0;
   const shiftHeld = { ShiftLeft: false, ShiftRight: false };
+  let keyboardModifiers = 0;      // the modifier bits of the latest key, for the key bar's
+  let pictureShape = '';          // the picture's shape as CSS has it (--picture-shape)
+  let assumedPointerShown = null; // for tests: touches as with the pointer shown (true) or not
 
   // The sound: the run's samples (48 kHz, mono) taken from the module every few
   // milliseconds and played through the browser's audio, which starts at the first click
@@ -113,7 +122,8 @@
     stopRun();
     messages = [];
     const program = new URLSearchParams(location.search).getAll('program').pop() || 'demo';
-    const thisRun = { module: null, program, ended: false, exitStatus: null, framePending: false, soundTimer: null };
+    const thisRun = { module: null, program, ended: false, exitStatus: null, framePending: false, soundTimer: null,
+                      waitBeganNs: 0 };
     run = thisRun;
     sound.taken = 0;
     sound.played = 0;
@@ -138,6 +148,9 @@
       },
       onRunning: (program, words, speed) => {
         if (run === thisRun) showChoices(program, words, speed);
+      },
+      onKeyWait: () => {
+        thisRun.waitBeganNs = thisRun.module._web_time_ns();
       },
     });
     if (run !== thisRun) return;
@@ -202,12 +215,20 @@
   // The largest picture of its shape (4:3 as a VGA monitor showed it, or square pixels)
   // that the screen box holds, centred. The frame is enlarged by whole multiples to the
   // smallest size at least as large, sharp; the browser smooths only the last fraction.
+  // On a phone the screen box takes the picture's shape itself (index.html).
   function layout() {
+    const shapeWidth = squarePixels ? picture.width : 4;
+    const shapeHeight = squarePixels ? picture.height : 3;
+    // Set only when the shape changes: layout also runs in the resize observer's callback,
+    // where resizing the box each time would be a loop that the browser reports.
+    const shape = shapeWidth + ' / ' + shapeHeight;
+    if (shape !== pictureShape) {
+      pictureShape = shape;
+      screenBox.style.setProperty('--picture-shape', shape);
+    }
     const ratio = window.devicePixelRatio || 1;
     const roomWidth = Math.floor(screenBox.clientWidth * ratio);
     const roomHeight = Math.floor(screenBox.clientHeight * ratio);
-    const shapeWidth = squarePixels ? picture.width : 4;
-    const shapeHeight = squarePixels ? picture.height : 3;
     let width = roomWidth;
     let height = Math.floor(roomWidth * shapeHeight / shapeWidth);
     if (height > roomHeight) {
@@ -238,22 +259,36 @@
     }, 'image/png');
   }
 
+  // The whole page goes fullscreen, so that the key bar stays; the controls hide there. A
+  // phone is asked to turn to landscape, where the picture is largest; a browser that
+  // cannot (a desktop, no support) refuses, and the page stays as it is.
   function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else screenBox.requestFullscreen().catch(() => {});
+    const page = document.documentElement;
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (page.requestFullscreen) {
+      page.requestFullscreen()
+        .then(() => screen.orientation && screen.orientation.lock && screen.orientation.lock('landscape'))
+        .catch(() => {});
+    }
   }
 
   // --- input
 
   function modifierBits(event) {
     const left = shiftHeld.ShiftLeft || (event.shiftKey && !shiftHeld.ShiftRight);
-    return (left ? 1 : 0) | (shiftHeld.ShiftRight ? 2 : 0) | (event.ctrlKey ? 4 : 0) | (event.altKey ? 8 : 0) |
-           (event.getModifierState('CapsLock') ? 16 : 0) | (event.getModifierState('NumLock') ? 32 : 0) |
-           (event.getModifierState('ScrollLock') ? 64 : 0);
+    return (left ? MODIFIER.LEFT_SHIFT : 0) | (shiftHeld.ShiftRight ? MODIFIER.RIGHT_SHIFT : 0) |
+           (event.ctrlKey ? MODIFIER.CTRL : 0) | (event.altKey ? MODIFIER.ALT : 0) |
+           (event.getModifierState('CapsLock') ? MODIFIER.CAPS_LOCK : 0) |
+           (event.getModifierState('NumLock') ? MODIFIER.NUM_LOCK : 0) |
+           (event.getModifierState('ScrollLock') ? MODIFIER.SCROLL_LOCK : 0);
+  }
+
+  function running() {
+    return run && run.module && !run.ended;
   }
 
   function forThePc(event) {
-    return run && run.module && !run.ended && event.target.tagName !== 'SELECT';
+    return running() && event.target.tagName !== 'SELECT';
   }
 
   // The key's code where web_key_down and web_key_up read it. Not through ccall: that
@@ -262,47 +297,169 @@
     module.stringToUTF8(code, module._web_key_code(), 32);
   }
 
-  // The browser lets the page's sound start only from a user's gesture.
-  window.addEventListener('pointerdown', startAudio);
-  window.addEventListener('keydown', startAudio);
-
-  window.addEventListener('keydown', event => {
-    if (event.code in shiftHeld) shiftHeld[event.code] = true;
-    if (!forThePc(event)) return;
-    passCode(run.module, event.code);
-    const result = run.module._web_key_down(modifierBits(event), event.repeat ? 1 : 0);
-    if (result === KEY_NOT_FOR_THE_PC) return;
-    event.preventDefault();
+  // A key (its KeyboardEvent.code) goes down or repeats, from the keyboard, the key bar or
+  // the picture; false for a key that is not the PC's, which the browser keeps.
+  function keyDown(code, modifiers, repeat) {
+    if (!repeat) stopRepeating();
+    passCode(run.module, code);
+    const result = run.module._web_key_down(modifiers, repeat ? 1 : 0);
+    if (result === KEY_NOT_FOR_THE_PC) return false;
     if (result === KEY_TOGGLE_FULLSCREEN) toggleFullscreen();
     else if (result === KEY_SCREENSHOT) screenshot();
     showStatus();
+    return true;
+  }
+
+  function keyUp(code, modifiers) {
+    passCode(run.module, code);
+    run.module._web_key_up(modifiers);
+  }
+
+  // The browser lets the page's sound start only from a user's gesture: a key, a mouse
+  // button going down, a finger lifting (a touch that begins is no gesture yet).
+  window.addEventListener('keydown', startAudio);
+  window.addEventListener('pointerdown', event => {
+    if (event.pointerType !== 'touch') startAudio();
+  });
+  window.addEventListener('pointerup', event => {
+    if (event.pointerType === 'touch') startAudio();
+  });
+
+  window.addEventListener('keydown', event => {
+    if (event.code in shiftHeld) shiftHeld[event.code] = true;
+    keyboardModifiers = modifierBits(event);
+    if (forThePc(event) && keyDown(event.code, keyboardModifiers, event.repeat)) event.preventDefault();
   });
 
   window.addEventListener('keyup', event => {
     if (event.code in shiftHeld) shiftHeld[event.code] = false;
-    if (!forThePc(event)) return;
-    passCode(run.module, event.code);
-    run.module._web_key_up(modifierBits(event));
+    keyboardModifiers = modifierBits(event);
+    if (forThePc(event)) keyUp(event.code, keyboardModifiers);
   });
 
   // Keys held when the page loses the focus are let go: their key-up goes elsewhere.
   window.addEventListener('blur', () => {
     shiftHeld.ShiftLeft = shiftHeld.ShiftRight = false;
-    if (!run || !run.module || run.ended) return;
+    keyboardModifiers = 0;
+    if (!running()) return;
     passCode(run.module, 'F12');
     run.module._web_key_up(0);
   });
 
-  function pointer(event) {
-    if (!run || !run.module || run.ended) return;
+  // The pointer at the event's place over the picture, in the picture's pixels, with
+  // `buttons` held (left 1, right 2, middle 4).
+  function pointer(event, buttons) {
     const box = canvas.getBoundingClientRect();
     const x = Math.floor((event.clientX - box.left) * picture.width / box.width);
     const y = Math.floor((event.clientY - box.top) * picture.height / box.height);
     run.module._web_mouse(Math.min(Math.max(x, 0), picture.width - 1), Math.min(Math.max(y, 0), picture.height - 1),
-                          picture.width, picture.height, event.buttons & 7);
+                          picture.width, picture.height, buttons);
   }
-  for (const type of ['mousemove', 'mousedown', 'mouseup']) canvas.addEventListener(type, pointer);
+
+  // A finger on the picture is the mouse while the program shows the pointer: the pointer
+  // follows it, the left button held for as long as it touches. Otherwise it presses the
+  // tap key, held for as long as it touches, without repeats. Only the first finger counts.
+  let pictureTouch = null;  // {pointerId, run, asMouse}
+
+  function pointerShownForTouch() {
+    return assumedPointerShown !== null ? assumedPointerShown : run.module._web_mouse_pointer_shown() !== 0;
+  }
+
+  function picturePointer(event) {
+    if (event.pointerType !== 'touch') {
+      if (running()) pointer(event, event.buttons & 7);
+      return;
+    }
+    // No mouse events after the touch's: only the pointer events above are the mouse.
+    event.preventDefault();
+    if (event.type === 'pointerdown') {
+      if (pictureTouch || !event.isPrimary || !running()) return;
+      pictureTouch = { pointerId: event.pointerId, run, asMouse: pointerShownForTouch() };
+      if (pictureTouch.asMouse) pointer(event, 1);
+      else keyDown(TAP_KEY, keyboardModifiers, false);
+      return;
+    }
+    if (!pictureTouch || event.pointerId !== pictureTouch.pointerId) return;
+    const lifted = event.type !== 'pointermove';
+    if (pictureTouch.run === run && running()) {
+      if (pictureTouch.asMouse) pointer(event, lifted ? 0 : 1);
+      else if (lifted) keyUp(TAP_KEY, keyboardModifiers);
+    }
+    if (lifted) pictureTouch = null;
+  }
+  for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel'])
+    canvas.addEventListener(type, picturePointer);
   canvas.addEventListener('contextmenu', event => event.preventDefault());
+
+  // --- the key bar: keys for a screen without a keyboard. Each is held for as long as a
+  // finger (or a mouse button) is on it: its make code and word when it goes down, its
+  // break code when it lifts, and repeats in between, for the last key to go down only, as
+  // on the PC's keyboard. Ctrl+Break holds Ctrl with Pause, as the keyboard's does.
+
+  const heldBarKeys = new Map();  // pointerId -> {button, code, modifiers, run}
+  let repeating = null;           // {key, timer}
+
+  // As the PC's keyboard repeats after a reset, and a held key of a key script: the
+  // module gives the delay and the period.
+  function startRepeating(key) {
+    const repeat = () => {
+      if (key.run === run && running()) keyDown(key.code, key.modifiers, true);
+      else stopRepeating();
+    };
+    const periodMs = run.module._web_typematic_period_ns() / 1e6;
+    repeating = { key, timer: setTimeout(() => {
+      repeating.timer = setInterval(repeat, periodMs);
+      repeat();
+    }, run.module._web_typematic_delay_ns() / 1e6) };
+  }
+
+  function stopRepeating() {
+    if (repeating) clearTimeout(repeating.timer);  // timeouts and intervals share their ids
+    repeating = null;
+  }
+
+  function barKeyDown(event) {
+    const button = event.target.closest('button[data-code]');
+    if (!button) return;
+    event.preventDefault();  // no focus, no mouse events
+    if (!running() || heldBarKeys.has(event.pointerId)) return;
+    button.setPointerCapture(event.pointerId);
+    const key = { button, code: button.dataset.code, run,
+                  modifiers: keyboardModifiers | ('ctrl' in button.dataset ? MODIFIER.CTRL : 0) };
+    heldBarKeys.set(event.pointerId, key);
+    button.classList.add('held');
+    keyDown(key.code, key.modifiers, false);
+    startRepeating(key);
+  }
+
+  function barKeyUp(event) {
+    const key = heldBarKeys.get(event.pointerId);
+    if (!key) return;
+    heldBarKeys.delete(event.pointerId);
+    key.button.classList.remove('held');
+    if (repeating && repeating.key === key) stopRepeating();
+    // The bar's own Ctrl lifts with its key.
+    if (key.run === run && running()) keyUp(key.code, keyboardModifiers);
+  }
+
+  keyBar.addEventListener('pointerdown', barKeyDown);
+  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) keyBar.addEventListener(type, barKeyUp);
+  keyBar.addEventListener('contextmenu', event => event.preventDefault());
+
+  // Shown on a touch screen, or from the first touch; the user's choice wins from then on.
+  let keyBarChosen = false;
+  let touched = false;
+  function showKeyBar(shown) {
+    keyBar.hidden = !shown;
+    keyBarButton.textContent = shown ? 'Hide keys' : 'Show keys';
+    keyBarButton.setAttribute('aria-pressed', String(shown));
+  }
+  showKeyBar(window.matchMedia('(pointer: coarse)').matches);
+  window.addEventListener('pointerdown', event => {
+    if (event.pointerType !== 'touch' || touched) return;
+    touched = true;
+    if (!keyBarChosen && event.target !== keyBarButton) showKeyBar(true);
+  });
 
   // --- the controls
 
@@ -326,15 +483,19 @@
   });
   button('screenshot', screenshot);
   button('fullscreen', toggleFullscreen);
+  button('show-keys', () => {
+    keyBarChosen = true;
+    showKeyBar(keyBar.hidden);
+  });
   programChoice.addEventListener('change', chooseFromControls);
   speedChoice.addEventListener('change', chooseFromControls);
   // The screen box changes with the window, fullscreen and the status line's height.
   new ResizeObserver(layout).observe(screenBox);
 
   // For tests: the machine's screen now (palette indices, and the DAC's 256 colours as
-  // 6-bit red, green, blue), its time, its key waits, the pointer as it has it, the
-  // keyboard's last code at port 60h, what the page has drawn, and its sound: the samples
-  // taken and played, and the latest taken.
+  // 6-bit red, green, blue), its time, its key waits and when the latest began, the
+  // pointer as it has it, the keyboard's last code at port 60h, what the page has drawn,
+  // and its sound: the samples taken and played, and the latest taken.
   window.lumarcState = function () {
     if (!run || !run.module) return null;
     const module = run.module;
@@ -351,8 +512,10 @@
       timeNs: module._web_time_ns(),
       keyWaits: module._web_key_waits(),
       waiting: module._web_waiting() !== 0,
+      waitBeganNs: run.waitBeganNs,
       paused: module._web_paused() !== 0,
       mouse: { x: module._web_mouse_x(), y: module._web_mouse_y(), buttons: module._web_mouse_buttons() },
+      pointerShown: module._web_mouse_pointer_shown() !== 0,
       lastScanCode: module._web_last_scan_code(),
       ended: run.ended,
       exitStatus: run.exitStatus,
@@ -367,6 +530,13 @@
         recent: Array.from(sound.recent),
       },
     };
+  };
+
+  // For tests: the page's programs never show the mouse pointer, so that touches are
+  // always keys. This takes touches as with the pointer shown (true) or hidden (false),
+  // or as the program has it again (null).
+  window.lumarcAssumePointerShown = function (shown) {
+    assumedPointerShown = shown;
   };
 
   layout();

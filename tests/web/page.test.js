@@ -6,62 +6,24 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
 const { readPng } = require('./png_reader');
 const native = require('./native');
+const { pageDir, startPageAndBrowser, nativeRun, readState, readWaitScreen, readScreen, nextWaitScreen, sleep,
+        assertSameScreen } = require('./page_support');
 
-const root = path.resolve(__dirname, '../..');
-const pageDir = path.resolve(process.env.LUMARC_PAGE_DIR || path.join(root, 'build/web/web'));
-
-const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-
-let server;
 let pageBase;
 let browser;
-
-function findOnPath(name) {
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(dir, name);
-    try {
-      fs.accessSync(candidate, fs.constants.X_OK);
-      return candidate;
-    } catch {
-      // not here
-    }
-  }
-  throw new Error(`${name} is not on PATH`);
-}
+let closeAll;
 
 before(async () => {
-  server = http.createServer((request, response) => {
-    const name = new URL(request.url, 'http://127.0.0.1').pathname;
-    const file = path.join(pageDir, name === '/' ? 'index.html' : path.normalize(decodeURIComponent(name)));
-    if (!file.startsWith(pageDir + path.sep) || !fs.existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': contentTypes[path.extname(file)] || 'application/octet-stream' });
-    response.end(fs.readFileSync(file));
-  });
-  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-  pageBase = `http://127.0.0.1:${server.address().port}/index.html`;
-  browser = await chromium.launch({ executablePath: findOnPath('chromium'), args: ['--no-sandbox'] });
+  ({ pageBase, browser, close: closeAll } = await startPageAndBrowser());
 });
 
 after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
+  if (closeAll) await closeAll();
 });
-
-// The native headless run of the same words: its snapshots and its standard output.
-function nativeRun(program, options, words) {
-  const run = native.nativeRun(program, ['--headless', ...options, '--', ...words], { snapshots: true });
-  assert.equal(run.status, 0, `native ${program} failed: ${run.stderrLines.join('\n')}`);
-  return run;
-}
 
 async function openPage(url) {
   const page = await browser.newPage({ viewport: { width: 1024, height: 800 } });
@@ -75,38 +37,7 @@ async function openPage(url) {
   return { page, log, errors };
 }
 
-// The page's state, with its screen (as base64) when `withScreen` says so for the state.
-function readState(page, withScreen) {
-  return page.evaluate(rule => {
-    const state = window.lumarcState && window.lumarcState();
-    if (!state) return null;
-    const wanted = rule === 'always' || (typeof rule === 'number' && state.waiting && state.keyWaits > rule);
-    const base64 = bytes => {
-      let text = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-      return btoa(text);
-    };
-    return Object.assign({}, state, {
-      pixels: wanted ? base64(state.pixels) : null,
-      palette: wanted ? base64(state.palette) : null,
-    });
-  }, withScreen === undefined ? null : withScreen);
-}
-
-// The state with the screen of a key wait later than the `known`th.
-const readWaitScreen = (page, known) => readState(page, known);
-// The state with the screen as it is now.
-const readScreen = page => readState(page, 'always');
-
 const dac6To8 = native.dac6To8;
-
-// The page's screen, as readState gives it, against a native snapshot.
-function assertSameScreen(state, pngPath, what) {
-  native.assertSameScreen({ width: state.width, height: state.height, pixels: Buffer.from(state.pixels, 'base64'),
-                            palette: Buffer.from(state.palette, 'base64') }, pngPath, what);
-}
-
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // Watches a run to its end: the screen at each key wait, and the canvas uploads seen while
 // the program waited (from 300 ms into the wait, well after the last drawing was shown).
@@ -130,6 +61,8 @@ function assertShowMatches(watched, nativeShow, what) {
   watched.waits.forEach((wait, i) => {
     assert.equal(wait.state.keyWaits, i + 1);
     assertSameScreen(wait.state, nativeShow.snapshot(nativeWaits[i]), `${what}, ${nativeWaits[i]}`);
+    // Seen at least once 300 ms into the wait (the key comes at 1 s), and then never drawn.
+    assert.ok(wait.uploads.size > 0, `${what}: never seen 300 ms into the wait at ${nativeWaits[i]}`);
     assert.ok(wait.uploads.size <= 1, `${what}: the canvas was drawn while waiting at ${nativeWaits[i]}`);
   });
 }
@@ -211,13 +144,7 @@ async function stepPalview(url) {
   const { page, errors } = await openPage(url);
   try {
     for (let wait = 1; wait <= paletteSteps.length; wait++) {
-      let state = null;
-      const deadline = Date.now() + 20000;
-      while (!(state && state.pixels)) {
-        assert.ok(Date.now() < deadline, `palview never waited for key ${wait}`);
-        await sleep(20);
-        state = await readWaitScreen(page, wait - 1);
-      }
+      const state = await nextWaitScreen(page, wait - 1, 20000, 'palview');
       assert.equal(state.keyWaits, wait);
       assertSameScreen(state, nativeSteps.snapshot(`wait-0${wait}.png`), `palview, wait ${wait}`);
       assert.equal(await page.evaluate(() => document.getElementById('canvas').style.cursor), 'none');

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/capture/dac.h"
+#include "platform/run/key_script.h"
 #include "platform/run/key_table.h"
 #include "platform/run/options.h"
 #include "platform/run/session.h"
@@ -342,5 +343,15 @@ EMSCRIPTEN_KEEPALIVE int web_mouse_buttons() {
   platform::Session* session = PageSession();
   return session ? session->machine().mouse_input().buttons : 0;
 }
+// 1 while the mouse driver shows its pointer, in any mode (web_pointer_shown tells whether
+// the page shows the browser's, which mode 13h leaves to the driver's own arrow): then a
+// touch on the picture is the mouse.
+EMSCRIPTEN_KEEPALIVE int web_mouse_pointer_shown() {
+  platform::Session* session = PageSession();
+  return session && session->machine().mouse_pointer_shown() ? 1 : 0;
+}
+// The keyboard's auto-repeat, for the keys that the page repeats itself (its key bar).
+EMSCRIPTEN_KEEPALIVE double web_typematic_delay_ns() { return static_cast<double>(platform::kTypematicDelayNs); }
+EMSCRIPTEN_KEEPALIVE double web_typematic_period_ns() { return static_cast<double>(platform::kTypematicPeriodNs); }
 
 }  // extern "C"
