@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -196,9 +197,9 @@ void GifRecorder::write_image(const PixelRect& rect, std::uint64_t delay_cs) {
     GifFreeMapObject(gif_->Image.ColorMap);
     gif_->Image.ColorMap = nullptr;
   }
-  ColourMap map(palette_);
-  if (EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, local ? map.map : nullptr) ==
-      GIF_ERROR)
+  std::optional<ColourMap> map;
+  if (local) map.emplace(palette_);
+  if (EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, map ? map->map : nullptr) == GIF_ERROR)
     fail("a frame", gif_->Error);
   // giflib has written the code size; the compressed data goes in as ready sub-blocks.
   encoded_.clear();
