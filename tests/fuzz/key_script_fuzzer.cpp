@@ -1,8 +1,8 @@
 // Key scripts: durations against a reference in wider integers, the parser against its
 // own rendering of what it parsed, and the key feed on a running clock, where every timed
-// key must be pressed at the first clock reading at or after its time and the next wake-up
-// must be exactly the next key's time. The input is the script, then a NUL byte, then the
-// steps of a program that waits, polls and reads keys.
+// key and mouse event must come at the first clock reading at or after its time and the
+// next wake-up must be exactly the next one's time. The input is the script, then a NUL
+// byte, then the steps of a program that waits, polls and reads keys.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +23,7 @@ using platform::KeyScript;
 using platform::KeyStroke;
 using platform::Machine;
 using platform::ScriptedKey;
+using platform::ScriptedMouse;
 __extension__ using Wide = unsigned __int128;
 
 constexpr std::size_t kMaxScript = 1024;
@@ -88,16 +89,31 @@ std::string NameOf(const ScriptedKey& key) {
   return {};
 }
 
-// The script item by item, each press on its own, each time in nanoseconds.
+std::string TimeOf(std::uint64_t ns) {
+  const std::string fraction = std::to_string(1'000'000'000 + ns % 1'000'000'000).substr(1);
+  return std::to_string(ns / 1'000'000'000) + "." + fraction + "s";
+}
+
+// The script item by item, each press on its own, each time in nanoseconds; the mouse's
+// events after the keys, a press and its release kClickHoldNs later at the same place as
+// a click, since that is what a click parses to (its release may lie past the latest time
+// a script may name).
 std::string Render(const KeyScript& script) {
   std::string text = script.auto_keys ? "auto" : "";
-  for (const ScriptedKey& key : script.keys) {
-    text += text.empty() ? "" : ",";
-    text += NameOf(key);
-    if (key.at_ns) {
-      const std::string fraction = std::to_string(1'000'000'000 + *key.at_ns % 1'000'000'000).substr(1);
-      text += "@" + std::to_string(*key.at_ns / 1'000'000'000) + "." + fraction + "s";
-    }
+  auto item = [&text](const std::string& next) { text += (text.empty() ? "" : ",") + next; };
+  for (const ScriptedKey& key : script.keys) item(NameOf(key) + (key.at_ns ? "@" + TimeOf(*key.at_ns) : ""));
+  const std::vector<ScriptedMouse>& mouse = script.mouse;
+  for (std::size_t i = 0; i < mouse.size(); ++i) {
+    const ScriptedMouse& event = mouse[i];
+    const bool click = event.left == ScriptedMouse::Button::Down && i + 1 < mouse.size() &&
+                       mouse[i + 1] == ScriptedMouse{event.at_ns + platform::kClickHoldNs, event.x, event.y,
+                                                     ScriptedMouse::Button::Up};
+    const char* word = click                                          ? "click"
+                       : event.left == ScriptedMouse::Button::Down ? "press"
+                       : event.left == ScriptedMouse::Button::Up   ? "release"
+                                                                   : "move";
+    item(std::string(word) + "@" + TimeOf(event.at_ns) + ":" + std::to_string(event.x) + "," + std::to_string(event.y));
+    if (click) ++i;
   }
   return text;
 }
@@ -115,10 +131,13 @@ Seen SeenOf(const ScriptedKey& key) {
 }
 
 // Runs the feed as a host does and keeps the reference beside it: the timed keys in
-// time order (equal times in script order), the keys at waits in script order.
+// time order (equal times in script order), the keys at waits in script order, the
+// mouse's events in time order (equal times in script order) and where they leave the
+// pointer and the left button.
 class FeedHost final : public platform::Host {
  public:
-  explicit FeedHost(const KeyScript& script) : feed_(script), auto_keys_(script.auto_keys) {
+  explicit FeedHost(const KeyScript& script)
+      : feed_(script), auto_keys_(script.auto_keys), mouse_events_(script.mouse) {
     for (const ScriptedKey& key : script.keys) {
       if (key.at_ns)
         timed_.push_back(key);
@@ -128,6 +147,8 @@ class FeedHost final : public platform::Host {
     }
     std::stable_sort(timed_.begin(), timed_.end(),
                      [](const ScriptedKey& a, const ScriptedKey& b) { return *a.at_ns < *b.at_ns; });
+    std::stable_sort(mouse_events_.begin(), mouse_events_.end(),
+                     [](const ScriptedMouse& a, const ScriptedMouse& b) { return a.at_ns < b.at_ns; });
   }
 
   // The machine's time before the operation now running: a key due by then was late.
@@ -148,9 +169,21 @@ class FeedHost final : public platform::Host {
       breaks = breaks || key.ctrl_break;
       ++due;
     }
+    while (next_mouse_ < mouse_events_.size() && mouse_events_[next_mouse_].at_ns <= now) {
+      const ScriptedMouse& event = mouse_events_[next_mouse_++];
+      FUZZ_CHECK(!started || event.at_ns > time_before);  // not late either
+      mouse_.x = event.x;
+      mouse_.y = event.y;
+      mouse_.picture_width = platform::kScreenWidth;
+      mouse_.picture_height = platform::kScreenHeight;
+      if (event.left != ScriptedMouse::Button::Keep)
+        mouse_.buttons = event.left == ScriptedMouse::Button::Down ? platform::Word{1} : platform::Word{0};
+    }
     const std::size_t before = machine.keys_buffered();
     const std::uint64_t next = feed_.on_time(machine);
-    const std::uint64_t reference_next = next_timed_ < timed_.size() ? *timed_[next_timed_].at_ns : platform::kNever;
+    FUZZ_CHECK(machine.mouse_input() == mouse_);
+    std::uint64_t reference_next = next_timed_ < timed_.size() ? *timed_[next_timed_].at_ns : platform::kNever;
+    if (next_mouse_ < mouse_events_.size()) reference_next = std::min(reference_next, mouse_events_[next_mouse_].at_ns);
     FUZZ_CHECK(next > now);  // else the machine would ask again at once, forever
     wake = next;
     if (auto_keys_) {
@@ -183,6 +216,9 @@ class FeedHost final : public platform::Host {
   std::vector<ScriptedKey> timed_;
   std::size_t next_timed_ = 0;
   std::deque<ScriptedKey> at_wait_;
+  std::vector<ScriptedMouse> mouse_events_;
+  std::size_t next_mouse_ = 0;
+  Machine::MouseInput mouse_;  // where the events so far leave the mouse
 };
 
 void CheckDuration(std::string_view text) {
