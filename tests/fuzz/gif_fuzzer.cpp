@@ -26,7 +26,7 @@ using platform::Palette;
 constexpr int kMaxWidth = 160;
 constexpr int kMaxHeight = 100;
 constexpr int kMaxFrames = 24;
-constexpr std::size_t kPixelBudget = 1u << 17;  // frame bytes that one input may record
+constexpr std::size_t kPixelBudget = 1u << 16;  // frame bytes that one input may record: 4 of the largest
 
 // Whether `canvas`, three bytes a pixel (red, green, blue), shows `pixels` in `palette`.
 FUZZ_NO_COVERAGE bool Shows(const std::vector<Byte>& canvas, const std::vector<Byte>& pixels, const Palette& palette) {
