@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "capture_dir.h"
@@ -39,8 +38,10 @@ FUZZ_NO_COVERAGE bool Shows(const std::vector<Byte>& canvas, const std::vector<B
   if (canvas.size() != 3 * pixels.size()) return false;
   const Byte* shown = canvas.data();
   const Byte* index = pixels.data();
-  for (std::size_t i = 0; i < pixels.size(); ++i)
-    if (std::memcmp(shown + 3 * i, levels[index[i]], 3) != 0) return false;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const Byte* level = levels[index[i]];
+    if (shown[3 * i] != level[0] || shown[3 * i + 1] != level[1] || shown[3 * i + 2] != level[2]) return false;
+  }
   return true;
 }
 
