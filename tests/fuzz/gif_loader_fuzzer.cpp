@@ -2,8 +2,8 @@
 // (the runs' time and memory limits hold it to that). A file that it refuses leaves the
 // buffer and the palette as they were and is named in the message; a file whose blocks
 // end before its first image's data does, or whose first image is beyond the screen, is
-// refused; any other file is accepted exactly when giflib's own full decode of it, cut
-// after its first image, succeeds with a colour table, and then gives exactly that image
+// refused; any other file is accepted exactly when giflib's own full decode of its screen
+// and first image alone succeeds with a colour table, and then gives exactly that image
 // and those colours.
 #include <gif_lib.h>
 
@@ -30,7 +30,9 @@ struct Layout {
   bool described = false;    // its descriptor, its table and a code size of at most 8 are there
   int screen_width = 0, screen_height = 0;
   int left = 0, top = 0, width = 0, height = 0;
-  std::size_t end = 0;       // past the empty sub-block that ends its data
+  std::size_t header_end = 0;  // past the screen descriptor and its table
+  std::size_t image = 0;       // where the image's descriptor begins
+  std::size_t end = 0;         // past the empty sub-block that ends its data
 };
 
 int Word(const std::uint8_t* at) { return at[0] | at[1] << 8; }
@@ -47,11 +49,13 @@ Layout FirstImage(const std::uint8_t* data, std::size_t size) {
     return at < size ? at + 1 : 0;
   };
   std::size_t at = 13 + table(data[10]);
+  layout.header_end = at;
   while (at < size && data[at] == 0x21) {  // an extension: its label, then its sub-blocks
     at = at + 2 <= size ? sub_blocks(at + 2) : 0;
     if (at == 0) return layout;
   }
   if (at >= size || data[at] != 0x2C || at + 10 > size) return layout;
+  layout.image = at;
   const std::size_t code_size = at + 10 + table(data[at + 9]);
   if (code_size >= size) return layout;
   layout.described = data[code_size] <= 8;
@@ -131,8 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!layout.whole || !screen_fits || !image_fits) return 0;
 
-  // giflib's own decode of the file up to the end of its first image, and the trailer.
-  Bytes cut{std::vector<std::uint8_t>(data, data + layout.end)};
+  // giflib's own decode of the file's screen and first image, and the trailer. Without the
+  // extensions, which hold nothing of the picture: DGifSlurp reads one without data
+  // sub-blocks (a label and its terminator) a block too far, into the next record.
+  Bytes cut{std::vector<std::uint8_t>(data, data + layout.header_end)};
+  cut.data.insert(cut.data.end(), data + layout.image, data + layout.end);
   cut.data.push_back(0x3B);
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&cut, ReadBytes, &error));

@@ -396,6 +396,23 @@ TEST_F(GifFiles, OnlyTheFirstImageIsDecoded) {
   ExpectImage(buffer, first);
 }
 
+TEST_F(GifFiles, ExtensionsArePassedOverWhateverTheyHold) {
+  // Before the image: an empty comment (its label and at once its terminator), a loop
+  // extension with its data, and the comment that giflib wrote.
+  const Picture picture{.width = 30, .height = 20, .colours = 16, .interlaced = true};
+  std::vector<unsigned char> bytes = ReadBytes(Write("plain.gif", picture));
+  const std::size_t after_table = 13 + 3 * 16;
+  const std::vector<unsigned char> extensions = {0x21, 0xFE, 0x00, 0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A',
+                                                 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(after_table), extensions.begin(), extensions.end());
+  Buffer buffer;
+  platform::Palette palette{};
+  lumarc::GifLoad load = lumarc::LoadGif(WriteBytes("extensions.gif", bytes), buffer, palette);
+  ASSERT_TRUE(load.ok) << load.error;
+  ExpectImage(buffer, picture);
+  EXPECT_EQ(palette[15], Loaded(TableColour(15, false)));
+}
+
 TEST_F(GifFiles, ErrorsSayWhatIsWrongAndLeaveTheBufferAndPalette) {
   std::ofstream(dir_ / "text.gif") << "this is no picture\n";
   // A 1x1 GIF with neither a global nor a local colour table, which giflib will not write:
