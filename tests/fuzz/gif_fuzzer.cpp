@@ -84,6 +84,19 @@ FUZZ_NO_COVERAGE std::vector<Byte> Play(const std::string& path, int width, int 
   return canvas;
 }
 
+// Fills `rect` of the picture, `width` pixels a row, with `colours` over and over.
+FUZZ_NO_COVERAGE void FillRect(Byte* pixels, int width, const platform::PixelRect& rect, const std::vector<Byte>& colours) {
+  const Byte* colour = colours.data();
+  std::size_t next = 0;
+  for (int row = rect.y; row < rect.y + rect.height; ++row) {
+    Byte* line = pixels + static_cast<std::size_t>(row * width);
+    for (int column = rect.x; column < rect.x + rect.width; ++column) {
+      line[column] = colour[next];
+      next = next + 1 == colours.size() ? 0 : next + 1;
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,18 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       time += input.ConsumeIntegralInRange<std::uint64_t>(0, 1ull << 40);
       switch (const int op = input.ConsumeIntegralInRange<int>(0, 3)) {
         case 0:    // a filled rectangle
-        case 3: {  // a rectangle of the input's bytes, repeated: strings that fill the LZW table
+        case 3: {  // a rectangle of the input's bytes, repeated: a thousand or more fill the LZW table
           const int x = input.ConsumeIntegralInRange<int>(0, width - 1);
           const int y = input.ConsumeIntegralInRange<int>(0, height - 1);
           const int w = input.ConsumeIntegralInRange<int>(1, width - x);
           const int h = input.ConsumeIntegralInRange<int>(1, height - y);
           std::vector<Byte> colours = op == 0 ? std::vector<Byte>{input.ConsumeIntegral<Byte>()}
-                                              : input.ConsumeBytes<Byte>(input.ConsumeIntegralInRange<std::size_t>(1, 512));
+                                              : input.ConsumeBytes<Byte>(input.ConsumeIntegralInRange<std::size_t>(1, 4096));
           if (colours.empty()) colours.push_back(0);
-          std::size_t next = 0;
-          for (int row = y; row < y + h; ++row)
-            for (int column = x; column < x + w; ++column)
-              pixels[static_cast<std::size_t>(row * width + column)] = colours[next++ % colours.size()];
+          FillRect(pixels.data(), width, platform::PixelRect{x, y, w, h}, colours);
           break;
         }
         case 1: {  // a DAC entry changed
