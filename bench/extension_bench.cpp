@@ -1,7 +1,7 @@
 // What the PC's interfaces for new programs cost the host: a frame of waiting for the
 // retrace (thousands of port reads at the 386's pace), a palette cycled through the
-// DAC's ports and through the BIOS, a whole buffer blitted to the screen, and GIF files
-// loaded or refused.
+// DAC's ports and through the BIOS, a whole buffer blitted to the screen at each pace,
+// drawing and sprites on a surface, and GIF files loaded or refused.
 #include <gif_lib.h>
 #include <benchmark/benchmark.h>
 
@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
 #include "bench_machine.h"
 #include "lumarc/ext/extension.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -53,18 +55,65 @@ void BM_CyclePalette(benchmark::State& state) {
 }
 BENCHMARK(BM_CyclePalette)->Arg(0)->Arg(1);
 
-// The whole 64 000-byte buffer to video memory, directly.
+// The whole 64 000-byte buffer to video memory, directly, at each pace: the host's time,
+// and the machine's for one copy, a block move at the bus's pace (19.2 ms at the 386's:
+// between one retrace and two).
 void BM_BlitBuffer(benchmark::State& state) {
-  bench::BenchMachine pc(platform::kSpeed386);
+  static const platform::PaceProfile* const kPaces[] = {&platform::kSpeed286, &platform::kSpeed386,
+                                                        &platform::kSpeed486, &platform::kSpeedMax};
+  static const char* const kNames[] = {"286", "386", "486", "max"};
+  bench::BenchMachine pc(*kPaces[state.range(0)]);
   static lumarc::Buffer buffer;
   lumarc::ClearBuffer(buffer, 7);
+  const std::uint64_t start_ns = pc.machine().now_ns();
+  bench::AllocationCount count;
   for (auto _ : state) {
     lumarc::BlitBuffer(buffer);
     benchmark::DoNotOptimize(pc.machine().video_window()[0]);
   }
+  count.report(state);
+  const double machine_ms = static_cast<double>(pc.machine().now_ns() - start_ns) / 1e6;
+  state.counters["machine_ms"] = benchmark::Counter(machine_ms, benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 64000);
+  state.SetLabel(kNames[state.range(0)]);
 }
-BENCHMARK(BM_BlitBuffer);
+BENCHMARK(BM_BlitBuffer)->DenseRange(0, 3);
+
+// Drawing off the screen: what the shapes cost the host, and that their loops allocate
+// nothing.
+void BM_DrawOnASurface(benchmark::State& state) {
+  bench::BenchMachine pc;
+  lumarc::Surface surface(320, 200);
+  bench::AllocationCount count;
+  for (auto _ : state) {
+    lumarc::DrawLine(surface, -20, 5, 340, 190, 1);
+    lumarc::DrawLine(surface, 10, 199, 40, 0, 2);
+    lumarc::FillCircle(surface, 160, 100, 60, 3);
+    lumarc::DrawEllipse(surface, 160, 100, 150, 80, 4);
+    lumarc::FillRect(surface, -10, -10, 100, 60, 5);
+    lumarc::DrawString(surface, 4, 190, 15, "The quick brown fox jumps over the lazy dog");
+    benchmark::DoNotOptimize(surface.data()[0]);
+  }
+  count.report(state);
+}
+BENCHMARK(BM_DrawOnASurface);
+
+// A 32x32 sprite with a transparent colour and a flip, onto a surface and partly off it.
+void BM_BlitSprite(benchmark::State& state) {
+  bench::BenchMachine pc;
+  lumarc::Surface frame(320, 200);
+  lumarc::Surface sprite(32, 32);
+  lumarc::FillCircle(sprite, 15, 15, 15, 9);
+  bench::AllocationCount count;
+  int x = 0;
+  for (auto _ : state) {
+    lumarc::Blit(frame, x % 340 - 16, 84, sprite, {.transparent = 0, .flip_x = true});
+    ++x;
+    benchmark::DoNotOptimize(frame.data()[0]);
+  }
+  count.report(state);
+}
+BENCHMARK(BM_BlitSprite);
 
 // A full-screen picture of 256 colours, one run of each colour, written by giflib.
 std::string WritePicture(const std::string& path) {
@@ -151,7 +200,7 @@ void BM_LoadGif(benchmark::State& state) {
       state.SkipWithError(load.ok ? "the huge image was loaded" : load.error.c_str());
       break;
     }
-    benchmark::DoNotOptimize(buffer.pixels[0]);
+    benchmark::DoNotOptimize(buffer.at(0, 0));
   }
   std::filesystem::remove(path);
   state.SetLabel(huge ? "a 65535x32767 image refused" : "320x200 loaded");

@@ -10,6 +10,7 @@
 
 #include "bench_machine.h"
 #include "lumarc/lumarc.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace {

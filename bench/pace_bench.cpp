@@ -1,7 +1,8 @@
 // What the pace accounting costs the host: the direct pixel path with and without its
 // charges, at native speed and at the 386's pace (where retraces fall every 14 ms of
-// machine time), the GIF recorder's work at a retrace, and whole headless runs of the two
-// programs. Each benchmark counts the allocations made while it runs; the pixel loops
+// machine time), the GIF recorder's work at a retrace, whole headless runs of the two
+// programs, and the minute of machine time that ends a game's loop whose script is used
+// up. Each benchmark counts the allocations made while it runs; the pixel loops
 // must make none.
 #include <benchmark/benchmark.h>
 
@@ -13,10 +14,12 @@
 #include "bench_machine.h"
 #include "allocation_count.h"
 #include "demo/frame.h"
-#include "lumarc/pixels.h"
+#include "lumarc/ext/extension.h"
+#include "lumarc/lumarc.h"
 #include "palview/viewer.h"
 #include "platform/capture/gif_recorder.h"
-#include "platform/front/headless/headless_front.h"
+#include "platform/run/session.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -127,16 +130,12 @@ void HeadlessRun(benchmark::State& state, void (*program)()) {
   for (auto _ : state) {
     platform::MachineConfig config;
     config.jump_key_waits = state.range(0) == 0;
-    platform::Machine machine(config);
-    platform::MachineScope scope(machine);
-    platform::HeadlessHost host(platform::HeadlessSettings{platform::KeyScript{{}, true, {}}, "", {}});
-    machine.attach_host(&host);
-    try {
-      program();
-    } catch (const platform::ProgramExit&) {
-    }
-    machine.attach_host(nullptr);
-    benchmark::DoNotOptimize(machine.now_ns());
+    platform::SessionSettings settings;
+    settings.machine = config;
+    settings.keys.auto_keys = true;
+    platform::Session session(settings, std::make_unique<platform::StringConsoleSink>());
+    session.run(program);
+    benchmark::DoNotOptimize(session.machine().now_ns());
   }
   state.SetLabel(state.range(0) == 0 ? "jumped" : "polled");
 }
@@ -147,5 +146,37 @@ void BM_DemoHeadless(benchmark::State& state) { HeadlessRun(state, Demo); }
 void BM_PalviewHeadless(benchmark::State& state) { HeadlessRun(state, Palview); }
 BENCHMARK(BM_DemoHeadless)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PalviewHeadless)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A game's loop: a line drawn at each retrace, the keyboard polled without ever waiting.
+void GameLoop() {
+  platform::StartRunTime();
+  platform::StartKeyboardAndConsole();
+  platform::StartGraphics();
+  lumarc::Start();
+  platform::SignedWord driver = platform::kDetect, mode = 0;
+  platform::InitGraph(driver, mode, "");
+  lumarc::SetMode13();
+  for (platform::Word frame = 0;; ++frame) {
+    lumarc::WaitRetrace();
+    lumarc::HLine(0, static_cast<platform::Word>(frame % 200), 319, static_cast<platform::Word>(frame & 0xFF));
+    while (platform::KeyWaiting()) platform::NextKey();
+  }
+}
+
+// The loop headless, its one key at 0.5 s: the run goes on for the minute of machine time
+// after it and then ends with status 3. Arg 1 at the 386's pace.
+void BM_UsedUpScriptInAGameLoop(benchmark::State& state) {
+  std::string error;
+  platform::SessionSettings settings;
+  settings.machine.pace = Speed(state.range(0));
+  settings.keys = *platform::ParseKeyScript("Right@0.5s", error);
+  for (auto _ : state) {
+    platform::Session session(settings, std::make_unique<platform::StringConsoleSink>());
+    if (session.run(GameLoop).exit_status != platform::kExitScriptEnded) state.SkipWithError("did not end by the bound");
+    benchmark::DoNotOptimize(session.machine().now_ns());
+  }
+  state.SetLabel(state.range(0) == 0 ? "max" : "386");
+}
+BENCHMARK(BM_UsedUpScriptInAGameLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,8 +16,9 @@
 #include "platform/capture/gif_lzw.h"
 #include "platform/capture/gif_output.h"
 #include "platform/capture/gif_recorder.h"
-#include "platform/front/headless/headless_front.h"
+#include "platform/run/session.h"
 #include "platform/video/frame_bus.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -27,28 +28,19 @@ void PlayShow(bool bios, const std::string& gif_path) {
   platform::MachineConfig config;
   config.pace = platform::kSpeed386;  // the command line's default
   config.command_line = bios ? "/b" : "";
-  platform::Machine machine(config);
-  platform::RetraceSink sink;
+  platform::SessionSettings settings;
+  settings.machine = config;
+  settings.keys.auto_keys = true;
+  platform::Session session(settings, std::make_unique<platform::StringConsoleSink>());
   std::unique_ptr<platform::GifRecorder> recorder;
   std::unique_ptr<platform::GifOutput> output;
   if (!gif_path.empty()) {
     recorder = std::make_unique<platform::GifRecorder>(gif_path, 0, platform::kRecordingWidth,
                                                        platform::kRecordingHeight);
     output = std::make_unique<platform::GifOutput>(*recorder);
-    sink.add_output(*output);
+    session.frames().add_output(*output);
   }
-  platform::HeadlessSettings settings;
-  settings.keys.auto_keys = true;
-  settings.sink = &sink;
-  platform::HeadlessHost host(settings);
-  platform::MachineScope scope(machine);
-  machine.attach_host(&host);
-  try {
-    demo::Main();
-  } catch (const platform::ProgramExit&) {
-  }
-  machine.attach_host(nullptr);
-  if (output) output->finish(machine.now_ns(), sink.scan_now(machine));
+  session.run(demo::Main);  // the recording is finished at the end of the run
 }
 
 void BM_Show(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_count.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "platform/video/scan_out.h"
 

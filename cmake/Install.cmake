@@ -1,9 +1,10 @@
 # What `cmake --install` puts in place: the libraries and their headers, the two programs
-# and their man pages, the CMake package (find_package(Lumarc CONFIG)) and lumarc.pc.
+# and their man pages, lumarc(3), the documentation (with the API reference when Doxygen
+# made it), the CMake package (find_package(Lumarc CONFIG)) and lumarc.pc.
 include(CMakePackageConfigHelpers)
 
 set(LUMARC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Lumarc)
-set(LUMARC_LIBRARIES lumarc_ext lumarc lumarc_pixels platform_host platform)
+set(LUMARC_LIBRARIES Lumarc lumarc_ext lumarc lumarc_pixels platform_host platform)
 
 install(TARGETS ${LUMARC_LIBRARIES} EXPORT LumarcTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -14,7 +15,12 @@ install(TARGETS lumarc_window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/lumarc
 install(DIRECTORY lumarc/include/lumarc DESTINATION ${LUMARC_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 install(DIRECTORY platform DESTINATION ${LUMARC_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 install(FILES ${LUMARC_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${LUMARC_LIBRARY_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+install(FILES LICENSE README.md docs/programming.md docs/programming.png docs/pace.md docs/trace.md docs/recording.md
+              docs/web.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(LUMARC_API_REFERENCE)
+  install(DIRECTORY ${LUMARC_API_REFERENCE}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/html)
+endif()
 
 install(EXPORT LumarcTargets NAMESPACE Lumarc:: DESTINATION ${LUMARC_CMAKE_DIR})
 # A static library's own dependencies are the consumer's to link, so its config finds them.

@@ -3,14 +3,14 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <memory>
-#include <stdexcept>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -19,25 +19,25 @@
 
 #include "platform/capture/gif_output.h"
 #include "platform/capture/gif_recorder.h"
+#include "platform/capture/wav_writer.h"
 #include "platform/front/headless/headless_front.h"
+#include "platform/front/window/window_front.h"
 #include "platform/run/options.h"
+#include "platform/run/session.h"
 #include "platform/run/trace_writer.h"
-#include "platform/front/window/window_host.h"
-#include "platform/video/frame_bus.h"
-#include "platform/runtime.h"
 
 namespace platform {
 
 namespace {
 
-// What the stop signals reach: the machine of the run, once there is one. A signal that
-// comes before it is kept and passed on when the machine is made.
-std::atomic<Machine*> signalled_machine{nullptr};
+// What the stop signals reach: the session of the run, once there is one. A signal that
+// comes before it is kept and passed on when the session is made.
+std::atomic<Session*> signalled_session{nullptr};
 volatile std::sig_atomic_t stop_signalled = 0;
 
 extern "C" void OnStopSignal(int) {
   stop_signalled = 1;
-  if (Machine* machine = signalled_machine.load()) machine->request_stop();
+  if (Session* session = signalled_session.load()) session->machine().request_stop();
 }
 
 // The signals that ask a run to end: an interrupt, a termination, a closed terminal, a
@@ -61,7 +61,7 @@ class StopSignals {
     sigaction(SIGPIPE, &ignore, &old_pipe_);
   }
   ~StopSignals() {
-    signalled_machine.store(nullptr);
+    signalled_session.store(nullptr);
     for (std::size_t i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &old_stop_[i], nullptr);
     sigaction(SIGPIPE, &old_pipe_, nullptr);
     stop_signalled = 0;
@@ -69,9 +69,9 @@ class StopSignals {
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
-  void reach(Machine& machine) {
-    signalled_machine.store(&machine);
-    if (stop_signalled) machine.request_stop();
+  void reach(Session& session) {
+    signalled_session.store(&session);
+    if (stop_signalled) session.stop();
   }
 
  private:
@@ -79,17 +79,22 @@ class StopSignals {
   struct sigaction old_pipe_{};
 };
 
-// Keeps descriptors 0 to 2 taken, so that no file the host opens becomes standard output.
-// Returns false when standard output was closed.
-bool ReserveStandardDescriptors() {
-  bool stdout_open = fcntl(STDOUT_FILENO, F_GETFD) != -1;
+struct StandardDescriptors {
+  bool stdout_open = true;
+  bool stderr_open = true;
+};
+
+// Keeps descriptors 0 to 2 taken, so that no file the run opens becomes standard output.
+// Says which of the outputs were open.
+StandardDescriptors ReserveStandardDescriptors() {
+  StandardDescriptors open{fcntl(STDOUT_FILENO, F_GETFD) != -1, fcntl(STDERR_FILENO, F_GETFD) != -1};
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1) {
-      int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
       if (opened != fd && opened >= 0) close(opened);
     }
   }
-  return stdout_open;
+  return open;
 }
 
 bool UsableDirectory(const ProgramInfo& info, const char* what, const std::string& dir) {
@@ -109,31 +114,33 @@ bool UsableDirectory(const ProgramInfo& info, const char* what, const std::strin
 int PrintAndExit(const ProgramInfo& info, bool stdout_open, const std::string& text) {
   errno = 0;
   if (stdout_open) std::cout << text << std::flush;
-  if (stdout_open && std::cout) return 0;
+  if (stdout_open && std::cout) return kExitSuccess;
   const int error = stdout_open ? errno : EBADF;
   std::cerr << info.name << ": write error: " << std::strerror(error != 0 ? error : EIO) << "\n";
   return kExitFailure;
 }
 
-std::string Usage(const ProgramInfo& info) {
-  return "Usage: " + info.name + " [HOST OPTION]... [--] " + info.usage_words + "\n" + info.summary + "\n\n" +
-         HostOptionsHelp() + "\n" + WindowHotkeysHelp();
+std::string Seconds(std::uint64_t centiseconds) {
+  std::ostringstream text;
+  text << centiseconds / 100 << "." << std::setw(2) << std::setfill('0') << centiseconds % 100 << " s";
+  return text.str();
 }
 
 int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*program)()) {
-  bool stdout_open = ReserveStandardDescriptors();
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const StandardDescriptors standard = ReserveStandardDescriptors();
+  const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   std::optional<HostOptions> options = ParseHostOptions(args, error);
   if (!options) {
     std::cerr << info.name << ": " << error << "\nTry '" << info.name << " --help' for more information.\n";
     return kExitUsage;
   }
-  if (options->help) return PrintAndExit(info, stdout_open, Usage(info));
-  if (options->version) return PrintAndExit(info, stdout_open, info.name + " (Lumarc) " LUMARC_VERSION "\n");
+  if (options->help) return PrintAndExit(info, standard.stdout_open, UsageText(info));
+  if (options->version) return PrintAndExit(info, standard.stdout_open, VersionText(info));
+  auto say = [&info](const std::string& message) { std::cerr << info.name << ": " << message << "\n"; };
   if (!options->misplaced_options.empty()) {
-    std::cerr << info.name << ": warning: host option " << JoinCommandLine(options->misplaced_options)
-              << " after the program's words is passed to the program; write host options first\n";
+    say("warning: host option " + JoinCommandLine(options->misplaced_options) +
+        " after the program's words is passed to the program; write host options first");
   }
   StopSignals signals;
   if (!UsableDirectory(info, "snapshot", options->snapshot_dir)) return kExitFailure;
@@ -143,119 +150,96 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
       !UsableDirectory(info, "capture", options->capture_dir))
     return kExitFailure;
 
-  // The recording's file is opened before the window and the show, so that one that cannot
-  // be written stops the run at once. The machine's clock starts at 0.
-  // One sink per run hands every changed frame to the run's outputs.
-  RetraceSink sink;
+  // The files are opened before the window and the show, so that one that cannot be
+  // written stops the run at once. The machine's clock starts at 0.
   std::unique_ptr<GifRecorder> recorder;
   std::unique_ptr<GifOutput> recording;
-  if (!options->record_path.empty()) {
-    try {
-      recorder = std::make_unique<GifRecorder>(options->record_path, 0, kRecordingWidth, kRecordingHeight);
-    } catch (const std::exception& e) {
-      std::cerr << info.name << ": " << e.what() << "\n";
-      return kExitFailure;
-    }
-    recording = std::make_unique<GifOutput>(*recorder);
-    sink.add_output(*recording);
-  }
-
-  // The trace's file too, before the show.
-  std::ofstream trace_file;
-  std::unique_ptr<TraceWriter> trace;
-  if (!options->trace_path.empty()) {
-    if (options->trace_path != "-") {
-      trace_file.open(options->trace_path, std::ios::out | std::ios::trunc);
-      if (!trace_file) {
-        std::cerr << info.name << ": cannot write " << options->trace_path << ": " << std::strerror(errno) << "\n";
-        return kExitFailure;
-      }
-    }
-    trace = std::make_unique<TraceWriter>(options->trace_path == "-" ? std::cerr : trace_file);
-  }
-
-  std::unique_ptr<WindowHost> window = OpenWindowUnlessHeadless(info.name, *options);
-  if (window && (!options->snapshot_dir.empty() || options->snapshot_numbered || !options->snapshot_at_ns.empty()))
-    std::cerr << info.name << ": snapshots are taken in headless runs; in the window, Ctrl+F5 saves one\n";
-  if (!window && options->keys.keys.empty() && !options->keys.auto_keys) {
-    // Nobody can press a key in a run without a window: play it through.
-    options->keys.auto_keys = true;
-    std::cerr << info.name << ": no key script given; pressing a key at every wait (--keys auto)\n";
-  }
-
-  MachineConfig config = MachineConfigOf(*options);
-  if (window) WindowHost::Configure(config);
-  Machine machine(config, std::make_unique<FdConsoleSink>(STDOUT_FILENO));
-  if (!stdout_open) machine.set_console_broken("Bad file descriptor");
-  machine.set_trace(trace.get());
-
-  HeadlessSettings settings{options->keys, options->snapshot_dir, options->snapshot_at_ns};
-  settings.numbered_snapshots = options->snapshot_numbered;
-  settings.capture_dir = options->capture_dir;
-  settings.program_name = info.name;
-  settings.sink = &sink;
-  HeadlessHost host(std::move(settings));
-  MachineScope scope(machine);
-  signals.reach(machine);
-
-  int code = 0;
+  std::unique_ptr<WavRecorder> sound_recorder;
+  std::unique_ptr<WavOutput> sound_recording;
+  std::unique_ptr<TraceFile> trace_file;
   try {
-    if (window) {
-      window->run(machine, program, sink);
-    } else {
-      machine.attach_host(&host);
-      program();
+    if (!options->record_path.empty()) {
+      recorder = std::make_unique<GifRecorder>(options->record_path, 0, kRecordingWidth, kRecordingHeight);
+      recording = std::make_unique<GifOutput>(*recorder);
     }
-  } catch (const ProgramExit& exit) {
-    code = exit.code;
-    if (!exit.message.empty()) std::cerr << info.name << ": " << exit.message << "\n";
+    if (!options->record_audio_path.empty()) {
+      sound_recorder = std::make_unique<WavRecorder>(options->record_audio_path);
+      sound_recording = std::make_unique<WavOutput>(*sound_recorder);
+      // Recorded together, the sound lasts as long as the pictures.
+      if (recording)
+        sound_recording->keep_length([&]() -> std::optional<std::uint64_t> {
+          if (!recording->finished()) return std::nullopt;
+          return recorder->end_ns();
+        });
+    }
+    if (!options->trace_path.empty()) trace_file = std::make_unique<TraceFile>(options->trace_path, standard.stderr_open);
   } catch (const std::exception& e) {
-    code = kExitFailure;
-    std::cerr << info.name << ": " << e.what() << "\n";
-  }
-  machine.attach_host(nullptr);
-  machine.set_trace(nullptr);
-  if (trace_file.is_open()) {
-    trace_file.close();
-    if (trace_file.fail()) {
-      std::cerr << info.name << ": cannot write " << options->trace_path << "\n";
-      if (code == 0) code = kExitFailure;
-    }
-  }
-  if (!window) {
-    try {
-      host.on_program_end(machine);
-    } catch (const ProgramExit& exit) {
-      std::cerr << info.name << ": " << exit.message << "\n";
-      if (code == 0) code = exit.code;
-    }
+    say(e.what());
+    return kExitFailure;
   }
 
-  // An interrupted run ends its recording too: what was shown up to the stop.
-  if (recorder && recorder->recording()) {
+  std::unique_ptr<WindowFront> window = OpenWindowUnlessHeadless(info.name, *options);
+  if (window && (!options->snapshot_dir.empty() || options->snapshot_numbered || !options->snapshot_at_ns.empty()))
+    say("snapshots are taken in headless runs; in the window, Ctrl+F5 saves one");
+
+  SessionSettings settings = SessionSettingsOf(*options);
+  settings.report = say;
+  if (window) {
+    window->configure(settings);
+  } else if (options->keys.keys.empty() && options->keys.mouse.empty() && !options->keys.auto_keys) {
+    // Nobody can press a key in a run without a window: play it through.
+    settings.keys.auto_keys = true;
+    settings.first_wait_notice = "no key script given; pressing a key at every wait (--keys auto)";
+  }
+  Session session(settings, std::make_unique<FdConsoleSink>(STDOUT_FILENO));
+  if (!standard.stdout_open) session.machine().set_console_broken("Bad file descriptor");
+  std::unique_ptr<TraceWriter> trace;
+  if (trace_file) {
+    trace = std::make_unique<TraceWriter>(trace_file->stream(), trace_file->name(), options->trace_ticks);
+    session.machine().set_trace(trace.get());
+  }
+  if (recording) session.frames().add_output(*recording);
+  if (sound_recording) session.sound().add_output(*sound_recording);
+  SnapshotSettings snapshots{options->snapshot_dir, options->snapshot_at_ns, options->snapshot_numbered,
+                             options->capture_dir, info.name};
+  HeadlessFront headless(std::move(snapshots));
+  if (!window) session.set_watcher(&headless);
+  signals.reach(session);
+
+  SessionOutcome outcome = window ? window->run(session, program) : session.run(program);
+  session.machine().set_trace(nullptr);
+  for (const std::string& message : outcome.messages) say(message);
+  auto fail = [&](const std::string& message) {
+    say(message);
+    if (outcome.exit_status == kExitSuccess) outcome.exit_status = kExitFailure;
+  };
+  if (trace_file) {
     try {
-      recording->finish(machine.now_ns(), sink.scan_now(machine));
-      std::cerr << info.name << ": recorded " << recorder->path() << ": " << recorder->frames_written()
-                << " frames, " << recorder->total_delay_cs() / 100 << "." << std::setw(2) << std::setfill('0')
-                << recorder->total_delay_cs() % 100 << " s\n";
+      trace_file->finish();
     } catch (const std::exception& e) {
-      std::cerr << info.name << ": " << e.what() << "\n";
-      if (code == 0) code = kExitFailure;
+      fail(e.what());
     }
   }
-  if (!host.snapshots().empty()) {
-    std::cerr << info.name << ": " << host.snapshots().size() << " snapshot"
-              << (host.snapshots().size() == 1 ? "" : "s") << " in "
-              << (options->snapshot_numbered ? options->capture_dir : options->snapshot_dir)
-              << "; the last is " << host.snapshots().back() << "\n";
+  // An interrupted run ends its recording too: what was shown up to the stop.
+  if (recording && recording->finished())
+    say("recorded " + recorder->path() + ": " + std::to_string(recorder->frames_written()) + " frames, " +
+        Seconds(recorder->total_delay_cs()));
+  if (sound_recording && sound_recording->finished())
+    say("recorded " + sound_recorder->path() + ": " + std::to_string(sound_recorder->samples()) + " samples, " +
+        Seconds(sound_recorder->samples() * 100 / kSampleRateHz));
+  if (!headless.snapshots().empty()) {
+    const std::size_t count = headless.snapshots().size();
+    say(std::to_string(count) + " snapshot" + (count == 1 ? "" : "s") + " in " +
+        (options->snapshot_numbered ? options->capture_dir : options->snapshot_dir) + "; the last is " +
+        headless.snapshots().back());
   }
-  return code;
+  return outcome.exit_status;
 }
 
 }  // namespace
 
 int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*program)()) {
-  // Whatever fails outside the program's own run (memory for the options, a host that
+  // Whatever fails outside the program's own run (memory for the options, a front end that
   // cannot start) ends with a message and status 1, never with an escaped exception.
   try {
     return RunProgramUnguarded(info, argc, argv, program);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/exit_status.h"
+
 namespace platform {
 
 /// What --help and the messages say about a program.
@@ -13,14 +15,6 @@ struct ProgramInfo {
   std::string summary;      ///< one line for --help
   std::string usage_words;  ///< the program's own words, for --help: "[/b]"
 };
-
-/// Exit status of a failure of the host or the console: a file that cannot be written, an
-/// output error.
-inline constexpr int kExitFailure = 1;
-/// Exit status of a bad command line.
-inline constexpr int kExitUsage = 2;
-/// Exit status of a headless run whose key script has no key for the program's wait.
-inline constexpr int kExitScriptEnded = 3;
 
 /// Runs `program` as the PC's program: takes the host options from the command line (the
 /// rest is the PC's command line), makes the machine and a window or headless host, and

@@ -1,20 +1,62 @@
 #include "platform/runtime.h"
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/pc/machine.h"
+
 namespace platform {
 
-Machine* detail::current_machine = nullptr;
+namespace {
 
-void SetCurrentMachine(Machine* machine) { detail::current_machine = machine; }
+Machine* current_machine = nullptr;
+
+// What the inline calls of runtime.h reach when no machine runs: a clock whose next event
+// is always due (so the first charge asks for the machine) and a window of its own.
+std::array<Byte, kVideoWindowBytes> no_machine_window{};
+detail::DirectAccess no_machine{no_machine_window.data()};
+
+// A call of the run-time or the library outside a run: there is nothing to act on, and no
+// RunProgram to hand an exit to, so the process ends here rather than on a null machine.
+[[noreturn]] void NoMachineRuns() {
+  std::fputs(
+      "error: a Lumarc or run-time call was made where no machine runs; call it from the program "
+      "that platform::RunProgram runs\n",
+      stderr);
+  std::exit(kExitFailure);
+}
+
+}  // namespace
+
+detail::DirectAccess* detail::current_direct_access = &no_machine;
+void detail::ServiceDueEvents() { CurrentMachine().service_events(); }
+
+Machine& CurrentMachine() {
+  if (!current_machine) NoMachineRuns();
+  return *current_machine;
+}
+Machine* CurrentMachineOrNull() { return current_machine; }
+void SetCurrentMachine(Machine* machine) {
+  current_machine = machine;
+  detail::current_direct_access = machine ? &machine->direct_access() : &no_machine;
+}
 
 void Intr(Byte number, Registers& regs) { CurrentMachine().interrupt(number, regs); }
 
-Byte PeekByte(Word segment, Word offset) { return CurrentMachine().peek(segment, offset); }
+Byte PeekByte(Word segment, Word offset) { return CurrentMachine().read_byte(segment, offset); }
 void PokeByte(Word segment, Word offset, Byte value) { CurrentMachine().poke(segment, offset, value); }
+void PokeBytes(Word segment, Word offset, const Byte* bytes, Word count) {
+  CurrentMachine().poke_block(segment, offset, bytes, count);
+}
 
 Byte InPort(Word port) { return CurrentMachine().in_port(port); }
 void OutPort(Word port, Byte value) { CurrentMachine().out_port(port, value); }
 Word InPortWord(Word port) { return CurrentMachine().in_port_word(port); }
 void OutPortWord(Word port, Word value) { CurrentMachine().out_port_word(port, value); }
+
+InterruptHandler GetVector(Byte number) { return CurrentMachine().vector(number); }
+void SetVector(Byte number, InterruptHandler handler) { CurrentMachine().set_vector(number, handler); }
 
 void StartRunTime() {
   // The generator starts from a fixed seed until the program seeds it from the clock.

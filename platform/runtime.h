@@ -1,60 +1,109 @@
 /// @file
 /// The run-time services and the platform operations that the programs and the library
-/// call: thin functions over the machine that the host has made current.
+/// call: thin functions over the machine that the front end has made current. Nothing of
+/// the machine itself is visible here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/pc/machine.h"
+#include "platform/direct_access.h"
+#include "platform/registers.h"
+#include "platform/types.h"
 
 namespace platform {
 
-namespace detail {
-extern Machine* current_machine;
-}
-/// The machine that the run-time functions act on. A host sets it before it starts the
-/// program; tests set one per test with MachineScope. Inline: the pixel layer reaches
-/// video memory through it on every write.
-inline Machine& CurrentMachine() { return *detail::current_machine; }
-/// Makes `machine` the current one (null: none).
-void SetCurrentMachine(Machine* machine);
-
-/// Makes a machine current for as long as it lives, then puts the previous one back.
-class MachineScope {
- public:
-  /// Makes `machine` current.
-  explicit MachineScope(Machine& machine) : previous_(current_or_null()) { SetCurrentMachine(&machine); }
-  ~MachineScope() { SetCurrentMachine(previous_); }
-  MachineScope(const MachineScope&) = delete;
-  MachineScope& operator=(const MachineScope&) = delete;
-
- private:
-  static Machine* current_or_null() { return detail::current_machine; }
-  Machine* previous_;
-};
+/// The segment of the program's data area: 64 KiB of conventional memory where a program
+/// keeps the tables that BIOS services read and fill through ES:DX.
+inline constexpr Word kDataSegment = 0x2000;
 
 /// Software interrupt: loads the registers, runs the service, writes all ten back.
 void Intr(Byte number, Registers& regs);
 
-/// The 64 KiB window at segment A000h. Offsets are 16-bit, so no access leaves it.
-inline Byte* VideoMemory() { return CurrentMachine().video_window(); }
+/// VideoWritesBeforeEvent's answer when writes take no time at all.
+inline constexpr std::uint64_t kNoLimit = UINT64_MAX;
+
+// The pixel layer's calls are inline: they run for every run of pixels the library draws.
+
+/// The 64 KiB window at segment A000h, for writing: handing it out counts as a change of
+/// the screen. Offsets are 16-bit, so no access leaves it.
+inline Byte* VideoMemory() {
+  detail::DirectAccess& pc = *detail::current_direct_access;
+  ++pc.screen_changes;
+  return pc.window;
+}
+/// The same window for reading only: no change of the screen.
+inline const Byte* VideoMemoryForReading() { return detail::current_direct_access->window; }
 /// Charges the machine's clock for `count` bytes written to video memory directly.
-inline void ChargeVideoWrites(std::uint64_t count) { CurrentMachine().charge_video_writes(count); }
+inline void ChargeVideoWrites(std::uint64_t count) {
+  detail::DirectAccess& pc = *detail::current_direct_access;
+  ++pc.screen_changes;
+  pc.poll_streak = 0;
+  pc.now_ns += count * pc.write_ns;
+  if (pc.now_ns >= pc.next_event_ns) detail::ServiceDueEvents();
+}
+/// Charges the machine's clock for `count` bytes moved or stored into video memory as a
+/// block (a string move such as rep movsw), at the pace of the card's bus rather than of a
+/// loop: what copies of whole pictures and runs of one colour cost.
+inline void ChargeVideoBlockWrites(std::uint64_t count) {
+  detail::DirectAccess& pc = *detail::current_direct_access;
+  ++pc.screen_changes;
+  pc.poll_streak = 0;
+  pc.now_ns += count * pc.block_write_ns;
+  if (pc.now_ns >= pc.next_event_ns) detail::ServiceDueEvents();
+}
 /// Charges the machine's clock for `count` bytes read from video memory directly.
-inline void ChargeVideoReads(std::uint64_t count) { CurrentMachine().charge_video_reads(count); }
-/// Charges `count` direct writes before they are made, if no retrace or host time falls
+inline void ChargeVideoReads(std::uint64_t count) {
+  detail::DirectAccess& pc = *detail::current_direct_access;
+  pc.poll_streak = 0;
+  pc.now_ns += count * pc.read_ns;
+  if (pc.now_ns >= pc.next_event_ns) detail::ServiceDueEvents();
+}
+/// Charges `count` direct writes before they are made, if no retrace or other event falls
 /// inside them; false, with nothing charged, if one does (then write first, charge after).
-inline bool ChargeVideoWritesAhead(std::uint64_t count) { return CurrentMachine().charge_video_writes_ahead(count); }
-/// How many direct writes fit before the clock's next event: that many may go in any order.
-inline std::uint64_t VideoWritesBeforeEvent() { return CurrentMachine().video_writes_before_event(); }
+inline bool ChargeVideoWritesAhead(std::uint64_t count) {
+  detail::DirectAccess& pc = *detail::current_direct_access;
+  // A run is at most the 64 KiB window at microseconds a byte: the product cannot overflow.
+  const std::uint64_t cost_ns = count * pc.write_ns;
+  if (pc.now_ns + cost_ns >= pc.next_event_ns) return false;
+  ++pc.screen_changes;
+  pc.poll_streak = 0;
+  pc.now_ns += cost_ns;
+  return true;
+}
+/// VideoMemory() and ChargeVideoWritesAhead(count) in one: the window, with `charged` true
+/// when the writes are paid for already; when false, the caller writes and then calls
+/// ChargeVideoWrites(count), so that the event inside them sees the screen as it would.
+inline Byte* VideoMemoryForWrites(std::uint64_t count, bool& charged) {
+  detail::DirectAccess& pc = *detail::current_direct_access;
+  ++pc.screen_changes;
+  const std::uint64_t cost_ns = count * pc.write_ns;
+  charged = pc.now_ns + cost_ns < pc.next_event_ns;
+  if (charged) {
+    pc.poll_streak = 0;
+    pc.now_ns += cost_ns;
+  }
+  return pc.window;
+}
+/// How many direct writes fit before the clock's next event: that many may go in any
+/// order. kNoLimit when writes cost no time.
+inline std::uint64_t VideoWritesBeforeEvent() {
+  const detail::DirectAccess& pc = *detail::current_direct_access;
+  if (pc.now_ns >= pc.next_event_ns) return 0;
+  if (pc.write_ns == 0) return kNoLimit;
+  return (pc.next_event_ns - pc.now_ns - 1) / pc.write_ns;
+}
 
 /// A byte of memory by segment and offset (the BIOS model byte is at F000:FFFE, the
-/// program's data area at Machine::kDataSegment).
+/// program's data area at kDataSegment).
 Byte PeekByte(Word segment, Word offset);
 /// Writes a byte of memory by segment and offset: the program's data area, the A000h window or
 /// the text buffer; writes anywhere else are lost.
 void PokeByte(Word segment, Word offset, Byte value);
+/// Writes `count` bytes as PokeByte would one by one from `offset` on (the offset wraps
+/// within the segment): the run-time's block copy into memory.
+void PokeBytes(Word segment, Word offset, const Byte* bytes, Word count);
 
 /// Reads a byte from one of the PC's I/O ports, charged to the clock.
 Byte InPort(Word port);
@@ -64,6 +113,18 @@ void OutPort(Word port, Byte value);
 Word InPortWord(Word port);
 /// Writes a word to `port` as two byte writes, the low byte first.
 void OutPortWord(Word port, Word value);
+
+/// A handler of a hardware interrupt: interrupt 08h (IRQ 0, the timer's tick) or 1Ch (the
+/// BIOS's call for programs at each tick). It runs on the program's own thread, between
+/// two of its calls into the PC, and never while another handler runs.
+using InterruptHandler = void (*)();
+/// The handler that interrupt 08h or 1Ch calls now: the BIOS's own until a program sets its
+/// own. A handler that chains calls the one it replaced. Any other number ends the program
+/// with a run-time error, since no other vector can be set.
+InterruptHandler GetVector(Byte number);
+/// Makes `handler` the one that interrupt 08h or 1Ch calls from now on. A handler of 08h
+/// that does not call the BIOS's stops the BIOS's tick count, as on the PC.
+void SetVector(Byte number, InterruptHandler handler);
 
 /// Start-up of the run-time services apart from the keyboard and console.
 void StartRunTime();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program of docs/programming.md against an installed Lumarc, once with
-# find_package and once with pkg-config, and runs each headless and in a window. The
-# program and its
+# find_package and its one target Lumarc::Lumarc and once with pkg-config, runs each
+# headless (the two must show the same screen) and in a window. The program and its
 # CMakeLists.txt are taken from the docs themselves, so that the docs cannot drift. With
 # --subdirectory it also builds the program with the source tree added by add_subdirectory,
 # which must need neither the tests' nor the benchmarks' libraries.
@@ -13,7 +13,7 @@ if [ "${1:-}" = --subdirectory ]; then
   shift
 fi
 prefix=$(realpath "$1")
-work=$2
+work=$(realpath -m "$2")
 source_dir=$(realpath "$(dirname "$0")/..")
 docs="$source_dir/docs/programming.md"
 pc_dir=$(dirname "$(find "$prefix" -name lumarc.pc -print -quit)")
@@ -27,13 +27,14 @@ docs_block() {
     inside { print }' "$docs"
 }
 
-# Runs a built program headless; the libraries of a shared build are found in the prefix.
+# Runs a built program headless in its own folder (the files it writes stay there); the
+# libraries of a shared build are found in the prefix. Its snapshots go to DIR/out.
 run_headless() {
-  local program=$1 out=$2
-  rm -rf "$out"
-  LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-    "$program" --headless --keys auto --snapshot "$out" >/dev/null
-  test -s "$out/wait-01.png" && test -s "$out/close.png"
+  local program=$1 dir=$2
+  rm -rf "$dir/out"
+  (cd "$dir" && LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    "$program" --headless --keys auto --snapshot out >/dev/null)
+  test -s "$dir/out/wait-01.png" && test -s "$dir/out/close.png"
 }
 
 # Runs a built program in a window on a virtual X server: the window module must be found
@@ -45,8 +46,8 @@ run_in_window() {
     echo "(no xvfb-run: the window run is skipped)"
     return 0
   fi
-  LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-    timeout 60 xvfb-run -a "$program" --keys auto --close-at-end >/dev/null 2>"$log"
+  (cd "$(dirname "$log")" && LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    timeout 60 xvfb-run -a "$program" --keys auto --close-at-end >/dev/null 2>"$log")
   if grep -q "running headless" "$log"; then
     cat "$log" >&2
     return 1
@@ -63,13 +64,14 @@ test -s "$work/cmake/hello.cpp" && test -s "$work/cmake/CMakeLists.txt"
 echo "--- the docs' program with find_package(Lumarc)"
 cmake -S "$work/cmake" -B "$work/cmake/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cmake/build"
-run_headless "$work/cmake/build/hello" "$work/cmake/out"
+run_headless "$work/cmake/build/hello" "$work/cmake"
 run_in_window "$work/cmake/build/hello" "$work/cmake/window.log"
 
 echo "--- the docs' program with pkg-config"
 (cd "$work/pkg-config" &&
   c++ hello.cpp -o hello $(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs lumarc))
-run_headless "$work/pkg-config/hello" "$work/pkg-config/out"
+run_headless "$work/pkg-config/hello" "$work/pkg-config"
+cmp "$work/cmake/out/wait-01.png" "$work/pkg-config/out/wait-01.png"
 run_in_window "$work/pkg-config/hello" "$work/pkg-config/window.log"
 
 if [ $subdirectory -eq 1 ]; then
@@ -85,7 +87,8 @@ if [ $subdirectory -eq 1 ]; then
     echo "a project that adds Lumarc got its tests or benchmarks" >&2
     exit 1
   fi
-  run_headless "$work/subdirectory/build/hello" "$work/subdirectory/out"
+  run_headless "$work/subdirectory/build/hello" "$work/subdirectory"
+  cmp "$work/cmake/out/wait-01.png" "$work/subdirectory/out/wait-01.png"
   run_in_window "$work/subdirectory/build/hello" "$work/subdirectory/window.log"
 fi
 echo "--- built and ran headless"

@@ -3,14 +3,14 @@
 # for SECONDS (default 30), at most FUZZ_JOBS (default 4) at once. Fails on any finding:
 # the input that tripped a target is kept in build/fuzz/findings/.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-#     targets: options key_script lumarc interrupt png gif gif_loader
+#     targets: options key_script lumarc interrupt png gif png_load pcx_load gif_loader
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(options key_script lumarc interrupt png gif gif_loader)
+[ ${#targets[@]} -gt 0 ] || targets=(options key_script lumarc interrupt png gif png_load pcx_load gif_loader)
 jobs=${FUZZ_JOBS:-4}
 
 cmake --preset fuzz >/dev/null

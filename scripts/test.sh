@@ -6,11 +6,12 @@
 #   fuzz     a short run of every fuzz target (FUZZ_SECONDS each, default 30; in CI too)
 #   package  plain builds of the whole tree as a packager makes them (Release with g++ and
 #            static libraries, MinSizeRel with clang and shared ones), each installed into
-#            a temporary prefix, and the program of docs/programming.md built against it
-#            with find_package and with pkg-config (and once with add_subdirectory) and
-#            run headless
-#   web      the web page, built with emscripten and run in headless Chromium against the
-#            native programs
+#            a temporary prefix, its documentation checked (share/doc/lumarc, man 3
+#            lumarc), and the program of docs/programming.md built against it with
+#            find_package and Lumarc::Lumarc and with pkg-config (and once with
+#            add_subdirectory) and run headless
+#   web      the web page, built with emscripten, its module run under Node and the page in
+#            headless Chromium, against the native programs
 # Usage: test.sh [STAGE...]   (all stages by default; JOBS sets the parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,6 +46,23 @@ stage_docs() {
   cmake --build build/default-g --target docs
 }
 
+# The documentation a user of the package reads: the pages, lumarc(3) where man finds it,
+# and the API reference when Doxygen is there to make it.
+check_installed_docs() {
+  local prefix=$1 doc="$1/share/doc/lumarc" page
+  for page in README.md programming.md programming.png pace.md trace.md recording.md web.md; do
+    test -s "${doc}/${page}" || { echo "not installed: ${doc}/${page}" >&2; return 1; }
+  done
+  if command -v man >/dev/null; then
+    man -M "${prefix}/share/man" -w 3 lumarc >/dev/null || { echo "man 3 lumarc finds no page" >&2; return 1; }
+  else
+    test -s "${prefix}/share/man/man3/lumarc.3" || { echo "not installed: lumarc(3)" >&2; return 1; }
+  fi
+  if command -v doxygen >/dev/null; then
+    test -s "${doc}/html/index.html" || { echo "not installed: the API reference" >&2; return 1; }
+  fi
+}
+
 # A plain build of the whole tree, no preset and no flags of ours, installed and used.
 package_build() {
   local compiler=$1 build_type=$2 shared=$3 consumer_options=("${@:4}")
@@ -56,6 +74,7 @@ package_build() {
   cmake --build "${dir}" -j "${jobs}"
   cmake --install "${dir}" >/dev/null
   "${prefix}/bin/demo" --version
+  check_installed_docs "${prefix}"
   # The build's own window module is put aside, so that the programs must find the installed one.
   mv "${dir}/lib/lumarc" "${dir}/lib/lumarc.aside"
   local status=0
@@ -78,7 +97,7 @@ stage_fuzz() {
 
 # The page against the native programs of the suite's default g++ build.
 stage_web() {
-  echo "=== web page in headless Chromium (build/web)"
+  echo "=== web page under Node and in headless Chromium (build/web)"
   LUMARC_NATIVE_BUILD=build/default-g bash scripts/web.sh test
 }
 

@@ -3,8 +3,11 @@
 #   bash scripts/web.sh build    builds it into build/web/web (index.html, and lumarc.html,
 #                                the single file that opens from file://)
 #   bash scripts/web.sh serve    builds it and serves it on http://127.0.0.1:${PORT:-8000}/
-#   bash scripts/web.sh test     builds it and the native programs, and runs the page in
-#                                headless Chromium against the native headless host
+#   bash scripts/web.sh test [FILE.test.js]...
+#                                builds it and the native programs, and runs the tests of
+#                                tests/web (or those named) against the native headless
+#                                host: the page's module under Node (node.test.js) and the
+#                                page in headless Chromium (page.test.js)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,10 +40,10 @@ case "${1:-}" in
     page=$(realpath "${page_dir}")
     cd tests/web
     npm ci --no-audit --no-fund
-    LUMARC_PAGE_DIR="${page}" LUMARC_NATIVE_BUILD="${native}" node --test
+    LUMARC_PAGE_DIR="${page}" LUMARC_NATIVE_BUILD="${native}" node --test "${@:2}"
     ;;
   *)
-    echo "usage: bash scripts/web.sh build|serve|test" >&2
+    echo "usage: bash scripts/web.sh build|serve|test [FILE.test.js]..." >&2
     exit 2
     ;;
 esac

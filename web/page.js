@@ -11,6 +11,7 @@
   const programChoice = document.getElementById('program');
   const speedChoice = document.getElementById('speed');
   const pauseButton = document.getElementById('pause');
+  const muteButton = document.getElementById('mute');
   const context = canvas.getContext('2d');
   // The frame at its own size (320x200, or 720x400 for text); the canvas enlarges it.
   const picture = document.createElement('canvas');
@@ -18,7 +19,7 @@
   picture.height = 200;
   const pictureContext = picture.getContext('2d');
 
-  // What a key press did (web_host.cpp).
+  // What a key press did (web_front.cpp).
   const KEY_NOT_FOR_THE_PC = 0;
   const KEY_TOGGLE_FULLSCREEN = 2;
   const KEY_SCREENSHOT = 3;
@@ -31,24 +32,23 @@
   let screenshots = 0;
   const shiftHeld = { ShiftLeft: false, ShiftRight: false };
 
-  // --- the run's words
+  // The sound: the run's samples (48 kHz, mono) taken from the module every few
+  // milliseconds and played through the browser's audio, which starts at the first click
+  // or key, as browsers require. Before that the samples are taken and let go.
+  const SAMPLE_RATE = 48000;
+  const SOUND_LEAD_S = 0.03;    // how far ahead of the audio clock a block starts anew
+  const SOUND_AHEAD_S = 0.1;    // blocks beyond this lead are left out (a run ahead of real time)
+  const RECENT_SAMPLES = 48000; // the latest samples taken, for tests
+  let audio = null;             // {context, nextTime}
+  const sound = { taken: 0, played: 0, recent: new Int16Array(0) };
 
-  function runFromAddress() {
-    const params = new URLSearchParams(location.search);
-    const program = params.get('program') || 'demo';
-    const options = [];
-    for (const [name, value] of params) {
-      if (name === 'program' || name === 'args') continue;
-      options.push(value === '' ? '--' + name : '--' + name + '=' + value);
-    }
-    const args = (params.get('args') || '').split(/\s+/).filter(Boolean);
-    return { program, args, words: options.concat(['--'], args), speed: params.get('speed') };
-  }
+  // --- the run's words: the module reads the address itself, under the command line's
+  // rules, and says what it runs (onRunning) so that the controls show it.
 
-  function showChoices(wanted) {
-    const choice = [wanted.program].concat(wanted.args).join(' ');
+  function showChoices(program, words, speed) {
+    const choice = [program].concat(words ? [words] : []).join(' ');
     if ([...programChoice.options].some(o => o.value === choice)) programChoice.value = choice;
-    if (wanted.speed && [...speedChoice.options].some(o => o.value === wanted.speed)) speedChoice.value = wanted.speed;
+    if ([...speedChoice.options].some(o => o.value === speed)) speedChoice.value = speed;
   }
 
   // The choices into the address, for the next run and for sharing it.
@@ -65,18 +65,59 @@
 
   // --- running
 
+  function startAudio() {
+    if (audio) {
+      if (audio.context.state === 'suspended') audio.context.resume();
+      return;
+    }
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    audio = { context: new Context({ sampleRate: SAMPLE_RATE }), nextTime: 0 };
+  }
+
+  function takeSound(r) {
+    if (r !== run || !r.module) return;
+    const module = r.module;
+    const count = module._web_sound_count();
+    if (!count) return;
+    const at = module._web_sound_samples();
+    const samples = new Int16Array(module.HEAPU8.buffer.slice(at, at + 2 * count));
+    module._web_sound_taken();
+    sound.taken += count;
+    const recent = new Int16Array(sound.recent.length + count);
+    recent.set(sound.recent);
+    recent.set(samples, sound.recent.length);
+    sound.recent = recent.slice(Math.max(0, recent.length - RECENT_SAMPLES));
+    if (!audio || audio.context.state !== 'running') return;
+    const now = audio.context.currentTime;
+    if (audio.nextTime < now) audio.nextTime = now + SOUND_LEAD_S;
+    if (audio.nextTime - now > SOUND_AHEAD_S) return;
+    const buffer = audio.context.createBuffer(1, count, SAMPLE_RATE);
+    const channel = buffer.getChannelData(0);
+    for (let i = 0; i < count; i++) channel[i] = samples[i] / 32768;
+    const source = audio.context.createBufferSource();
+    source.buffer = buffer;
+    source.connect(audio.context.destination);
+    source.start(audio.nextTime);
+    audio.nextTime += count / SAMPLE_RATE;
+    sound.played += count;
+  }
+
   function stopRun() {
+    if (run && run.soundTimer) clearInterval(run.soundTimer);
     if (run && run.module && !run.ended) run.module._web_stop();
     run = null;
   }
 
   async function start() {
     stopRun();
-    const wanted = runFromAddress();
-    showChoices(wanted);
     messages = [];
-    const thisRun = { module: null, program: wanted.program, ended: false, exitStatus: null, framePending: false };
+    const program = new URLSearchParams(location.search).getAll('program').pop() || 'demo';
+    const thisRun = { module: null, program, ended: false, exitStatus: null, framePending: false, soundTimer: null };
     run = thisRun;
+    sound.taken = 0;
+    sound.played = 0;
+    sound.recent = new Int16Array(0);
     showStatus();
     const module = await createLumarc({
       print: line => console.log(line),
@@ -95,15 +136,20 @@
         squarePixels = square;
         layout();
       },
+      onRunning: (program, words, speed) => {
+        if (run === thisRun) showChoices(program, words, speed);
+      },
     });
     if (run !== thisRun) return;
     thisRun.module = module;
+    thisRun.soundTimer = setInterval(() => takeSound(thisRun), 10);
     canvas.style.cursor = 'none';
     canvas.focus();
-    const status = await module.ccall('web_run', 'number', ['string', 'string'],
-                                      [wanted.program, wanted.words.join('\n')], { async: true });
+    const status = await module.ccall('web_run', 'number', ['string'], [location.search], { async: true });
     thisRun.ended = true;
     thisRun.exitStatus = status;
+    takeSound(thisRun);
+    clearInterval(thisRun.soundTimer);
     if (run !== thisRun) return;
     canvas.style.cursor = 'default';
     showStatus();
@@ -117,6 +163,7 @@
     messageText.textContent = messages.join('\n');
     statusText.classList.toggle('ended', !!(run && run.ended));
     pauseButton.textContent = run && run.module && run.module._web_paused() ? 'Resume' : 'Pause';
+    muteButton.textContent = run && run.module && run.module._web_muted() ? 'Unmute' : 'Mute';
   }
 
   // --- the picture
@@ -201,7 +248,8 @@
   function modifierBits(event) {
     const left = shiftHeld.ShiftLeft || (event.shiftKey && !shiftHeld.ShiftRight);
     return (left ? 1 : 0) | (shiftHeld.ShiftRight ? 2 : 0) | (event.ctrlKey ? 4 : 0) | (event.altKey ? 8 : 0) |
-           (event.getModifierState('CapsLock') ? 16 : 0) | (event.getModifierState('NumLock') ? 32 : 0);
+           (event.getModifierState('CapsLock') ? 16 : 0) | (event.getModifierState('NumLock') ? 32 : 0) |
+           (event.getModifierState('ScrollLock') ? 64 : 0);
   }
 
   function forThePc(event) {
@@ -213,6 +261,10 @@
   function passCode(module, code) {
     module.stringToUTF8(code, module._web_key_code(), 32);
   }
+
+  // The browser lets the page's sound start only from a user's gesture.
+  window.addEventListener('pointerdown', startAudio);
+  window.addEventListener('keydown', startAudio);
 
   window.addEventListener('keydown', event => {
     if (event.code in shiftHeld) shiftHeld[event.code] = true;
@@ -267,6 +319,11 @@
     run.module._web_set_paused(run.module._web_paused() ? 0 : 1);
     showStatus();
   });
+  button('mute', () => {
+    if (!run || !run.module || run.ended) return;
+    run.module._web_set_muted(run.module._web_muted() ? 0 : 1);
+    showStatus();
+  });
   button('screenshot', screenshot);
   button('fullscreen', toggleFullscreen);
   programChoice.addEventListener('change', chooseFromControls);
@@ -275,8 +332,9 @@
   new ResizeObserver(layout).observe(screenBox);
 
   // For tests: the machine's screen now (palette indices, and the DAC's 256 colours as
-  // 6-bit red, green, blue), its time, its key waits, the pointer as it has it, and what
-  // the page has drawn.
+  // 6-bit red, green, blue), its time, its key waits, the pointer as it has it, the
+  // keyboard's last code at port 60h, what the page has drawn, and its sound: the samples
+  // taken and played, and the latest taken.
   window.lumarcState = function () {
     if (!run || !run.module) return null;
     const module = run.module;
@@ -293,14 +351,21 @@
       timeNs: module._web_time_ns(),
       keyWaits: module._web_key_waits(),
       waiting: module._web_waiting() !== 0,
-      waitBeganNs: module._web_wait_began_ns(),
       paused: module._web_paused() !== 0,
       mouse: { x: module._web_mouse_x(), y: module._web_mouse_y(), buttons: module._web_mouse_buttons() },
+      lastScanCode: module._web_last_scan_code(),
       ended: run.ended,
       exitStatus: run.exitStatus,
       messages: messages.slice(),
       uploads,
       firstFrameMs,
+      sound: {
+        taken: sound.taken,
+        played: sound.played,
+        muted: !run.ended && module._web_muted() !== 0,
+        audio: audio ? audio.context.state : 'none',
+        recent: Array.from(sound.recent),
+      },
     };
   };
 

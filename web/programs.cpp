@@ -1,20 +1,23 @@
-// The page's module: demo and palview in one WebAssembly file, started by name.
+// The page's module: demo, palview and the tune example in one WebAssembly file, started by
+// the page's address.
 #include <emscripten.h>
 
-#include <cstdio>
-#include <string_view>
+#include <iterator>
 
 #include "demo/frame.h"
 #include "palview/viewer.h"
-#include "platform/run_program.h"
 #include "platform/front/web/web_front.h"
+#include "tune/tune.h"
 
-// Runs `program` ("demo" or "palview") with the page's words, one per line: host options,
-// then the program's own words. Returns its exit status.
-extern "C" EMSCRIPTEN_KEEPALIVE int web_run(const char* program, const char* words) {
-  const std::string_view name = program;
-  if (name == "demo") return platform::RunWebProgram(name, words, demo::Main);
-  if (name == "palview") return platform::RunWebProgram(name, words, palview::Main);
-  std::fprintf(stderr, "no program '%s': the page has demo and palview\n", program);
-  return platform::kExitUsage;
+namespace {
+
+const platform::PageProgram kPrograms[] = {
+    {demo::Info(), demo::Main}, {palview::Info(), palview::Main}, {tune::Info(), tune::Main}};
+
+}  // namespace
+
+// Runs the program that the page's address (its query string) names, with its options.
+// Returns its exit status.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_run(const char* query) {
+  return platform::RunPageProgram(kPrograms, std::size(kPrograms), query);
 }

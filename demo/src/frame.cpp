@@ -89,4 +89,8 @@ void Main() {
   platform::EndProgram(0);
 }
 
+platform::ProgramInfo Info() {
+  return {"demo", "Plays a fixed show of Lumarc's drawing; /b or /B draws through the video BIOS.", "[/b]"};
+}
+
 }  // namespace demo

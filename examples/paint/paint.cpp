@@ -77,11 +77,17 @@ void Main() {
       if (swatch != chosen) {
         chosen = swatch;
         DrawPicker(strip, chosen);
+        lumarc::HideMouse();
         lumarc::BlitRect(strip, 0, kCanvasHeight, lumarc::Buffer::kWidth, 1);
+        lumarc::ShowMouse();
       }
     } else {
       if (!stroke) last_x = x, last_y = y;
+      // The driver's arrow is in video memory: drawn under it, the line would be lost
+      // when the arrow moves, so the arrow is hidden while the line goes in.
+      lumarc::HideMouse();
       PaintLine(last_x, last_y, x, y, SwatchColour(chosen));
+      lumarc::ShowMouse();
       stroke = true;
       last_x = x;
       last_y = y;

@@ -80,11 +80,10 @@ void HLine(Word x, Word y, Word len, Word colour) {
   const Word last = Plus(first, len);
   if (first > last) return;  // deliberate: a run that would pass offset 65535 draws nothing
   const std::size_t count = std::size_t{last} - first + 1;  // up to the whole 64 KiB window
-  platform::Byte* const run = platform::VideoMemory() + first;
-  // Charged first where no event can fall inside the run, so that memset ends the call.
-  if (platform::ChargeVideoWritesAhead(count)) return void(std::memset(run, platform::LowByte(colour), count));
+  bool charged = false;
+  platform::Byte* const run = platform::VideoMemoryForWrites(count, charged) + first;
   std::memset(run, platform::LowByte(colour), count);
-  platform::ChargeVideoWrites(count);
+  if (!charged) platform::ChargeVideoWrites(count);
 }
 
 void VLine(Word x, Word y, Word len, Word colour) {
@@ -119,7 +118,7 @@ void FillBox(Word x1, Word y1, Word x2, Word y2, Word colour) {
   std::uint32_t next = x1;
   const std::uint32_t end = x1 > x2 ? x1 : x2 + 1u;
   while (next != end) {
-    const std::uint64_t fit = h == 0 ? platform::kNever : platform::VideoWritesBeforeEvent() / h;
+    const std::uint64_t fit = h == 0 ? platform::kNoLimit : platform::VideoWritesBeforeEvent() / h;
     const std::uint32_t block = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - next, fit));
     WriteBlock(video, PixelOffset(static_cast<Word>(next), y1), block, h, value);
     platform::ChargeVideoWrites(std::uint64_t{block} * h);

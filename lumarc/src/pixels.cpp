@@ -1,7 +1,5 @@
 #include "lumarc/pixels.h"
 
-#include <utility>
-
 #include "platform/runtime.h"
 
 namespace lumarc {
@@ -56,8 +54,7 @@ void Plot(Word x, Word y, Word colour) {
 }
 
 void ReadPixel(Word x, Word y, Word& pixel) {
-  // Read through the const window: a read does not count as a change of the screen.
-  pixel = std::as_const(platform::CurrentMachine()).video_window()[PixelOffset(x, y)];
+  pixel = platform::VideoMemoryForReading()[PixelOffset(x, y)];
   platform::ChargeVideoReads(1);
 }
 

@@ -77,4 +77,8 @@ void Main() {
   platform::EndProgram(0);
 }
 
+platform::ProgramInfo Info() {
+  return {"palview", "Shows the palette colours 16 to 247 and steps through them key by key; Esc stops.", ""};
+}
+
 }  // namespace palview

@@ -86,6 +86,11 @@ void GifOutput::show_change(const ScreenPicture& picture, const ScreenChange& ch
 void GifOutput::finish(std::uint64_t end_ns, const ScreenPicture& last) {
   lay_out(last, PixelRect{0, 0, last.width, last.height});
   recorder_.finish(end_ns, frame_.data(), last.palette);
+  finished_ = true;
+}
+
+void GifOutput::end(const ScreenPicture& last, std::uint64_t time_ns, bool /*differs*/) {
+  if (recorder_.recording()) finish(time_ns, last);
 }
 
 }  // namespace platform

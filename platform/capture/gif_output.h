@@ -27,6 +27,10 @@ class GifOutput final : public FrameOutput {
   // Ends the recording at `end_ns` with `last`, the screen at the end of the run, as its
   // last frame when it differs from the one before.
   void finish(std::uint64_t end_ns, const ScreenPicture& last);
+  // The run's end finishes the recording, unless writing it failed before.
+  void end(const ScreenPicture& last, std::uint64_t time_ns, bool differs) override;
+  // The recording is in place.
+  bool finished() const { return finished_; }
 
  private:
   // Lays the `changed` part of `picture` onto the frame; returns the frame's part it drew.
@@ -38,6 +42,7 @@ class GifOutput final : public FrameOutput {
   std::vector<int> source_y_;   // and for each of its rows, the picture's row
   int laid_width_ = 0;          // the picture size that the tables are for
   int laid_height_ = 0;
+  bool finished_ = false;
 };
 
 }  // namespace platform

@@ -55,6 +55,8 @@ class GifRecorder {
   bool recording() const { return gif_ != nullptr; }  // neither finished nor failed
   int frames_written() const { return frames_written_; }
   std::uint64_t total_delay_cs() const { return total_delay_cs_; }
+  // Where the recording ends on machine time: its start and its delays.
+  std::uint64_t end_ns() const { return (start_cs_ + total_delay_cs_) * 10'000'000u; }
 
  private:
   void begin(const Palette& palette);

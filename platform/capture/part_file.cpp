@@ -1,9 +1,15 @@
 #include "platform/capture/part_file.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <random>
+#include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -26,6 +32,48 @@ int CreatePartFile(const std::string& target, std::string& part_path) {
   }
   errno = EEXIST;
   return -1;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void CheckReplaceable(const std::string& path) {
+  struct stat target{};
+  if (lstat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    throw std::runtime_error("cannot write " + path + ": " +
+                             (S_ISDIR(target.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
+  }
+}
+
+WholeFile::WholeFile(std::string path) : path_(std::move(path)) {
+  CheckReplaceable(path_);
+  fd_ = CreatePartFile(path_, part_path_);
+  if (fd_ < 0) throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
+}
+
+WholeFile::~WholeFile() { discard(); }
+
+void WholeFile::discard() {
+  if (fd_ < 0) return;
+  close(fd_);
+  fd_ = -1;
+  std::remove(part_path_.c_str());
+}
+
+void WholeFile::commit() {
+  if (fd_ < 0) throw std::logic_error("WholeFile: committed twice");
+  const int fd = std::exchange(fd_, -1);
+  if (close(fd) != 0) {
+    const std::string reason = std::strerror(errno);
+    std::remove(part_path_.c_str());
+    throw std::runtime_error("cannot write " + path_ + ": " + reason);
+  }
+  if (std::rename(part_path_.c_str(), path_.c_str()) != 0) {
+    const std::string reason = std::strerror(errno);
+    std::remove(part_path_.c_str());
+    throw std::runtime_error("cannot write " + path_ + ": " + reason);
+  }
 }
 
 }  // namespace platform

@@ -3,40 +3,53 @@
 // shift state (AH=02h), and the enhanced read and look (AH=10h, 11h).
 //
 // As the enhanced-keyboard BIOS does, the original services 00h and 01h know only the
-// 84-key keyboard's words: they drop the keys that the 101-key keyboard added (F11, F12
-// and their shifted forms, scan codes above 84h) and give the grey keys' E0h character
-// as 00h. Services 10h and 11h give every word as it is.
+// 84-key keyboard's words. They drop the words that the 101-key keyboard added: scan codes
+// above 84h without a character (F11, F12 and their shifted forms, Alt with a grey key such
+// as 9700h), the grey keys with Ctrl (8DE0h), and the words marked F0h. They give a grey
+// key's E0h character as 00h (48E0h as 4800h) and the keypad's Enter and / the scan codes
+// of the main keys (E00Dh as 1C0Dh, E02Fh as 352Fh). Services 10h and 11h give every word
+// as it is stored.
+#include <optional>
+
 #include "platform/pc/machine.h"
 
 namespace platform {
 
 namespace {
 
-constexpr bool OnlyOnTheEnhancedKeyboard(KeyStroke key) { return key.character == 0 && key.scan > 0x84; }
+constexpr Byte kGreyMark = 0xE0;          // as the character: a grey key; as the scan code: the keypad's
+constexpr Byte kEnhancedOnlyMark = 0xF0;  // as the character: a word for services 10h and 11h only
+constexpr Byte kLastOriginalScan = 0x84;  // the 84-key keyboard's last (Ctrl+PgUp)
 
-constexpr Word AsOriginalWord(KeyStroke key) {
-  const Byte character = (key.character == 0xE0 && key.scan != 0) ? Byte{0} : key.character;
-  return static_cast<Word>((unsigned{key.scan} << 8) | character);
+constexpr Word AsWord(Byte scan, Byte character) { return static_cast<Word>((unsigned{scan} << 8) | character); }
+
+// What services 00h and 01h give for a stored word; none when they drop it.
+constexpr std::optional<Word> AsOriginalWord(KeyStroke key) {
+  if (key.scan == 0) return AsWord(0, key.character);  // a code typed with Alt on the keypad
+  if (key.character == kEnhancedOnlyMark) return std::nullopt;
+  if (key.scan == kGreyMark) return AsWord(key.character == '/' ? 0x35 : 0x1C, key.character);
+  const Byte character = key.character == kGreyMark ? Byte{0} : key.character;
+  if (character == 0 && key.scan > kLastOriginalScan) return std::nullopt;
+  return AsWord(key.scan, character);
 }
-
-constexpr Word AsEnhancedWord(KeyStroke key) { return static_cast<Word>((unsigned{key.scan} << 8) | key.character); }
 
 }  // namespace
 
 void Machine::keyboard_bios(Registers& regs) {
+  ++reads_beside_polls_;  // every service reads the keyboard, whether or not it polls
   const bool enhanced = regs.ah() == 0x10 || regs.ah() == 0x11;
   auto drop_unknown_keys = [&] {
-    while (!enhanced && key_count_ > 0 && OnlyOnTheEnhancedKeyboard(key_ring_[key_head_])) {
+    while (!enhanced && key_count_ > 0 && !AsOriginalWord(key_ring_[key_head_])) {
       key_head_ = (key_head_ + 1) % kKeyBufferCapacity;
       --key_count_;
     }
   };
+  auto word_of = [&](KeyStroke key) { return enhanced ? AsWord(key.scan, key.character) : *AsOriginalWord(key); };
   switch (regs.ah()) {
     case 0x00:
     case 0x10: {  // wait for a key and take it: AH scan code, AL character
       for (drop_unknown_keys(); key_count_ == 0; drop_unknown_keys()) poll_keyboard();
-      const KeyStroke key = take_key();
-      regs.ax = enhanced ? AsEnhancedWord(key) : AsOriginalWord(key);
+      regs.ax = word_of(take_key());
       break;
     }
     case 0x01:
@@ -45,8 +58,7 @@ void Machine::keyboard_bios(Registers& regs) {
       poll_keyboard();
       drop_unknown_keys();
       if (key_count_ > 0) {
-        const KeyStroke key = key_ring_[key_head_];
-        regs.ax = enhanced ? AsEnhancedWord(key) : AsOriginalWord(key);
+        regs.ax = word_of(key_ring_[key_head_]);
         regs.flags = static_cast<Word>(regs.flags & ~kZeroFlag);
       } else {
         regs.flags = static_cast<Word>(regs.flags | kZeroFlag);

@@ -13,23 +13,19 @@ struct NamedKey {
   KeyStroke key;
 };
 
-// Scan codes of the PC keyboard (US layout), as the BIOS buffer holds them.
+// The named keys as the BIOS buffer holds them: a character code and a scan code.
 constexpr std::array<NamedKey, 28> kNamedKeys{{
-    {"enter", {0x0D, 0x1C}},     {"esc", {0x1B, 0x01}},       {"escape", {0x1B, 0x01}},
-    {"space", kSpaceKey},        {"tab", {0x09, 0x0F}},       {"backspace", {0x08, 0x0E}},
-    {"f1", {0x00, 0x3B}},        {"f2", {0x00, 0x3C}},        {"f3", {0x00, 0x3D}},
-    {"f4", {0x00, 0x3E}},        {"f5", {0x00, 0x3F}},        {"f6", {0x00, 0x40}},
-    {"f7", {0x00, 0x41}},        {"f8", {0x00, 0x42}},        {"f9", {0x00, 0x43}},
-    {"f10", {0x00, 0x44}},       {"f11", {0x00, 0x85}},       {"f12", {0x00, 0x86}},
-    {"up", {0x00, 0x48}},        {"down", {0x00, 0x50}},      {"left", {0x00, 0x4B}},
-    {"right", {0x00, 0x4D}},     {"home", {0x00, 0x47}},      {"end", {0x00, 0x4F}},
-    {"pgup", {0x00, 0x49}},      {"pgdn", {0x00, 0x51}},      {"ins", {0x00, 0x52}},
-    {"del", {0x00, 0x53}},
+    {"enter", {0x0D, kScanEnter}},   {"esc", {0x1B, kScanEsc}},         {"escape", {0x1B, kScanEsc}},
+    {"space", kSpaceKey},            {"tab", {0x09, kScanTab}},         {"backspace", {0x08, kScanBackspace}},
+    {"f1", {0x00, kScanF1}},         {"f2", {0x00, kScanF2}},           {"f3", {0x00, kScanF3}},
+    {"f4", {0x00, kScanF4}},         {"f5", {0x00, kScanF5}},           {"f6", {0x00, kScanF6}},
+    {"f7", {0x00, kScanF7}},         {"f8", {0x00, kScanF8}},           {"f9", {0x00, kScanF9}},
+    {"f10", {0x00, kScanF10}},       {"f11", {0x00, kBufferScanF11}},   {"f12", {0x00, kBufferScanF12}},
+    {"up", {0x00, kScanUp}},         {"down", {0x00, kScanDown}},       {"left", {0x00, kScanLeft}},
+    {"right", {0x00, kScanRight}},   {"home", {0x00, kScanHome}},       {"end", {0x00, kScanEnd}},
+    {"pgup", {0x00, kScanPageUp}},   {"pgdn", {0x00, kScanPageDown}},   {"ins", {0x00, kScanInsert}},
+    {"del", {0x00, kScanDelete}},
 }};
-
-// Scan codes of the digits 0 to 9.
-constexpr std::array<Byte, 10> kDigitScans{0x0B, 0x02, 0x03, 0x04, 0x05,
-                                           0x06, 0x07, 0x08, 0x09, 0x0A};
 
 }  // namespace
 

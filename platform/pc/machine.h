@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -15,13 +16,22 @@
 #include "platform/pc/console.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/pace.h"
+#include "platform/pc/speaker.h"
+#include "platform/pc/timer.h"
+#include "platform/direct_access.h"
+#include "platform/exit_status.h"
 #include "platform/registers.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime.h"
 #include "platform/types.h"
 #include "platform/pc/video_data.h"
 
 namespace platform {
 
 class Machine;
+
+// Where segment:offset lies in the address space: segment * 16 + offset, up to 10FFEFh.
+constexpr std::uint32_t LinearAddress(Word segment, Word offset) { return std::uint32_t{segment} * 16u + offset; }
 
 inline constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 inline constexpr std::size_t kVideoWindowBytes = 65536;
@@ -45,6 +55,10 @@ using CharacterGenerator = std::array<Byte, 256 * kCharacterSlotBytes>;
 
 // The VGA's vertical refresh: 70.086 Hz. Retrace k falls at k * 10^12 / 70086 ns.
 inline constexpr std::uint64_t kRetraceRateMilliHz = 70086;
+
+// The time of day at which runs that must repeat find the BIOS's clock: midnight, so that
+// the tick count is the ticks since the run began.
+inline constexpr std::uint64_t kFixedTimeOfDayNs = 0;
 
 // Hooks through which a host follows the machine. All are called on the program's thread.
 class Host {
@@ -73,6 +87,9 @@ class MachineTrace {
   virtual void on_interrupt(Byte number, const Registers& in, const Registers& out, std::uint64_t time_ns) = 0;
   virtual void on_port(bool write, Word port, Byte value, std::uint64_t time_ns) = 0;
   virtual void on_key(KeyStroke key, std::uint64_t time_ns) = 0;
+  // IRQ 0 taken at `time_ns`; only for a trace whose traces_ticks() is true.
+  virtual void on_tick(std::uint64_t /*time_ns*/) {}
+  virtual bool traces_ticks() const { return false; }
 };
 
 enum class Adapter { Vga, Ega, None };
@@ -82,21 +99,16 @@ struct MachineConfig {
   Adapter adapter = Adapter::Vga;
   bool graphics_driver_present = true; // the graphics system finds its driver file
   Byte model_byte = 0xFC;              // F000:FFFE; FCh is the AT class, 286 and 386 machines
-  bool mouse_driver = false;           // an interrupt 33h driver is installed
-  Word mouse_buttons = 2;
+  bool mouse_driver = false;           // an interrupt 33h driver (for a three-button mouse) is installed
   PaceProfile pace = kSpeedMax;
   std::uint64_t time_of_day_ns = 0;    // the clock's reading at start, seeds the random generator
+  // The time of day that the BIOS's tick count (0040:006C) holds at start, in ns since
+  // midnight. The random generator's seed does not follow it.
+  std::uint64_t bios_time_of_day_ns = kFixedTimeOfDayNs;
   std::string command_line;            // as the PC passes it: the words joined by blanks
   // A key wait's polls are charged in one step up to the next event, with the same result as
   // one by one; false simulates every poll (to compare the two).
   bool jump_key_waits = true;
-};
-
-// Ends the program: thrown by EndProgram, Ctrl-Break, a console error or a host stop, and
-// caught where the host started the program.
-struct ProgramExit {
-  int code = 0;
-  std::string message;  // for the user's terminal, empty when there is nothing to say
 };
 
 // One interrupt call, as recorded for tests: the registers going in.
@@ -119,20 +131,29 @@ class Machine {
   // --- memory
   // Handing out the writable window counts as a change of the screen (see screen_changes).
   Byte* video_window() {
-    ++screen_changes_;
+    ++direct_.screen_changes;
     return video_memory_.data();
   }
   const Byte* video_window() const { return video_memory_.data(); }
   // The program's data area: 64 KiB of conventional memory at segment 2000h, where a
   // program keeps the tables that BIOS services read and fill through ES:DX.
-  static constexpr Word kDataSegment = 0x2000;
+  static constexpr Word kDataSegment = platform::kDataSegment;
   static constexpr std::size_t kDataAreaBytes = 65536;
   // A byte of the PC's address space by segment:offset (linear = segment * 16 + offset):
   // the data area, the A000h window, the text buffer at B800h, the BIOS data area at
-  // 0040h (the host-fed shift flags at 0040:0017) and the model byte at F000:FFFE. The
-  // rest of the address space reads FFh. Writes reach the data area and the two windows.
+  // 0040h (the host-fed shift flags at 0040:0017), the video ROM at C000h and the model
+  // byte at F000:FFFE. The rest of the address space reads FFh. Writes reach the data area
+  // and the two windows.
   Byte peek(Word segment, Word offset) const;
   void poke(Word segment, Word offset, Byte value);
+  // `count` bytes from `offset` on, the offset wrapping within the segment as one by one.
+  void poke_block(Word segment, Word offset, const Byte* bytes, std::size_t count);
+  // The same by linear address, for what runs on past the end of a segment (a BIOS table).
+  Byte peek_linear(std::uint32_t address) const;
+  void poke_linear(std::uint32_t address, Byte value);
+  // peek() for the program: a look at the BIOS's tick count (0040:006C-0070) is charged as
+  // interrupt 1Ah's, so that a loop watching it reaches the next tick.
+  Byte read_byte(Word segment, Word offset);
 
   // --- video BIOS (interrupt 10h) and the adapter's state
   Byte video_mode() const { return video_mode_; }
@@ -149,7 +170,7 @@ class Machine {
   // attribute and CRT controllers that decide what the monitor shows. As with
   // video_window(), writable access and register writes count as screen changes.
   Byte* text_memory() {
-    ++screen_changes_;
+    ++direct_.screen_changes;
     return text_memory_.data();
   }
   const Byte* text_memory() const { return text_memory_.data(); }
@@ -158,7 +179,7 @@ class Machine {
   // plane enable, horizontal panning, colour select.
   Byte attribute_register(Byte index) const { return attribute_registers_[index % kAttributeRegisters]; }
   void set_attribute_register(Byte index, Byte value) {
-    ++screen_changes_;
+    ++direct_.screen_changes;
     attribute_registers_[index % kAttributeRegisters] = value;
   }
   // CRT controller registers 00h-18h (start address, cursor shape and location among them).
@@ -169,7 +190,7 @@ class Machine {
   // Runs a software interrupt with the registers of `regs` and writes them back.
   void interrupt(Byte number, Registers& regs);
   void record_interrupts(bool on) { recording_interrupts_ = on; }
-  void set_trace(MachineTrace* trace) { trace_ = trace; }
+  void set_trace(MachineTrace* trace);
   const std::vector<InterruptCall>& interrupt_log() const { return interrupt_log_; }
   void clear_interrupt_log() { interrupt_log_.clear(); }
 
@@ -185,62 +206,75 @@ class Machine {
   // What 3DAh reads at the current machine time (bit 3 retrace, bit 0 blanking), free.
   Byte input_status() const;
 
+  // --- the timer (ports 40h-43h), the speaker (port 61h) and the BIOS's clock: IRQ 0 and
+  // interrupts 08h, 1Ch and 1Ah (timer_bios.cpp). While the BIOS's own handlers are in
+  // place the ticks are counted from machine time when read; a program's handler makes
+  // each IRQ 0 an event, taken at the program's first call into the PC at or after it.
+  const IntervalTimer& timer() const { return timer_; }
+  // The tick count at 0040:006C and the midnight flag at 0040:0070, as they stand now.
+  struct BiosClock {
+    std::uint32_t ticks = 0;
+    bool midnight = false;
+  };
+  BiosClock bios_clock() const;
+  // The handler of interrupt 08h or 1Ch: the BIOS's own until a program sets its own.
+  // Any other number ends the program with a run-time error.
+  InterruptHandler vector(Byte number);
+  void set_vector(Byte number, InterruptHandler handler);
+  // What the BIOS's handler of interrupt 08h does: counts the tick, then calls 1Ch's.
+  void bios_timer_tick();
+  // A timer handler runs, called by IRQ 0 between two of the program's calls.
+  bool in_timer_handler() const { return in_timer_handler_; }
+  // What drives the speaker now.
+  SpeakerState speaker() const;
+  // While on, every change of what drives the speaker is kept for take_speaker_changes().
+  void listen_to_speaker(bool on);
+  // Moves the changes kept since the last call, in time order, to the end of `into`.
+  void take_speaker_changes(std::vector<SpeakerState>& into);
+
   // --- clock
-  std::uint64_t now_ns() const { return now_ns_; }
+  std::uint64_t now_ns() const { return direct_.now_ns; }
   // Retraces passed so far; the one that on_retrace reports fell at RetraceTimeNs(retraces()).
   std::uint64_t retraces() const { return retraces_; }
   void advance_ns(std::uint64_t ns) {
-    now_ns_ += ns;
-    if (now_ns_ >= next_event_ns_) service_events();
+    direct_.now_ns += ns;
+    if (direct_.now_ns >= direct_.next_event_ns) service_events();
   }
   void wait_ms(Word ms);
-  // Charges for direct video memory access; a pixel loop calls these once per run.
-  void charge_video_writes(std::uint64_t count) {
-    ++screen_changes_;
-    poll_streak_ = 0;
-    advance_ns(count * config_.pace.video_write_ns);
-  }
-  // How many direct writes can be charged with the clock staying short of its next event
-  // (a retrace, the host's time): that many pixels may be drawn in any order, as no one
-  // looks at the screen before they are all done.
-  std::uint64_t video_writes_before_event() const {
-    if (now_ns_ >= next_event_ns_) return 0;
-    if (config_.pace.video_write_ns == 0) return kNever;
-    return (next_event_ns_ - now_ns_ - 1) / config_.pace.video_write_ns;
-  }
-  // Charges `count` direct writes before they are made, when the clock stays short of its
-  // next event, so no one can see the screen between; false, and nothing charged, when not.
-  bool charge_video_writes_ahead(std::uint64_t count) {
-    if (count > video_writes_before_event()) return false;
-    ++screen_changes_;
-    poll_streak_ = 0;
-    now_ns_ += count * config_.pace.video_write_ns;
-    return true;
-  }
-  void charge_video_reads(std::uint64_t count) {
-    poll_streak_ = 0;
-    advance_ns(count * config_.pace.video_read_ns);
-  }
-  // Asks the program to end at once with exit code 255. Safe from a signal handler or
+  // What direct video memory access works on (runtime.h charges it inline).
+  detail::DirectAccess& direct_access() { return direct_; }
+  // Asks the program to end at once with kExitStopped. Safe from a signal handler or
   // another thread; the program's thread acts on it at its next clock event or poll.
   void request_stop() { stop_requested_.store(true, std::memory_order_relaxed); }
   bool stop_requested() const { return stop_requested_.load(std::memory_order_relaxed); }
 
   // Counts what may have changed the screen since the machine was made: writable access to
-  // video memory and charges for writes to it, video BIOS calls, DAC entries and console output.
+  // video memory and charges for writes to it, video BIOS calls, DAC entries, console output
+  // and the mouse driver's drawing and taking away of its pointer.
   // While it stands still the screen's contents do too, so a retrace can skip comparing them.
-  std::uint64_t screen_changes() const { return screen_changes_; }
+  std::uint64_t screen_changes() const { return direct_.screen_changes; }
 
   // --- keyboard
   static constexpr std::size_t kKeyBufferCapacity = 15;  // the BIOS's 16-word ring holds 15
-  // Puts a key into the BIOS buffer; false (and the key dropped) when the buffer is full.
+  // A key typed at once, pressed and let go (a scripted key): the keyboard's last code is
+  // its break code, and its word goes into the BIOS buffer; false (and the word dropped)
+  // when the buffer is full.
   bool press_key(KeyStroke key);
+  // Puts a word into the BIOS buffer alone (a live key, whose make and break codes come
+  // through set_key_held); false when the buffer is full.
+  bool buffer_key(KeyStroke key);
   void press_ctrl_break();
   std::size_t keys_buffered() const { return key_count_; }
   bool key_waiting();  // a poll: costs time
   Byte next_key();     // waits for a key
   int key_waits() const { return key_waits_; }
   std::uint64_t key_polls() const { return key_polls_; }  // polls charged so far
+  std::uint64_t calls() const { return calls_; }          // the program's calls into the machine
+  // Grows at every read of the keyboard by the program: a poll of the buffer (KeyWaiting,
+  // NextKey), NextKey's second code of an extended key, an interrupt 16h call, a read of
+  // port 60h. A program that keeps reading the keyboard without waiting for a key gets its
+  // untimed scripted keys all the same (key_script.h).
+  std::uint64_t keyboard_reads() const { return key_polls_ + reads_beside_polls_; }
   // The program is in a key wait: it has polled an empty keyboard long enough, and done
   // nothing else since.
   bool in_key_wait() const;
@@ -258,11 +292,13 @@ class Machine {
   void set_console_broken(std::string reason) { console_error_ = std::move(reason); }
 
   // --- mouse driver (interrupt 33h, mouse_driver.cpp)
-  // The pointer shows while the driver's cursor level is 0; each hide lowers it, down to
-  // kMouseLowestLevel, the driver's 16-bit bound.
-  static constexpr int kMouseLowestLevel = -32768;
-  bool mouse_pointer_shown() const { return config_.mouse_driver && mouse_cursor_level_ >= 0; }
-  int mouse_cursor_level() const { return mouse_cursor_level_; }
+  // The pointer shows while the driver's 16-bit hide count is 0: a hide raises it (and
+  // wraps), a show lowers it down to 0.
+  bool mouse_pointer_shown() const { return config_.mouse_driver && mouse_.hide_count == 0; }
+  Word mouse_hide_count() const { return mouse_.hide_count; }
+  // Whether a host shows its own pointer over the picture: while the driver's shows and is
+  // not drawn into video memory, which it is in mode 13h only.
+  bool host_pointer_wanted() const { return mouse_pointer_shown() && video_mode_ != kMode13h; }
 
   // --- input that the hosts feed: the pointer and the keyboard's live state
   // The host's pointer over the displayed picture, in that picture's pixels (x across
@@ -275,7 +311,9 @@ class Machine {
     Word buttons = 0;
     friend bool operator==(const MouseInput&, const MouseInput&) = default;
   };
-  void set_mouse_input(const MouseInput& input) { mouse_input_ = input; }
+  // Hands the host's pointer over. The driver follows it at once, as its interrupt handler
+  // follows the mouse (mouse_driver.cpp), so call it on the program's thread, as the hooks are.
+  void set_mouse_input(const MouseInput& input);
   const MouseInput& mouse_input() const { return mouse_input_; }
   // Keys held down now, by scan code, and the BIOS shift flags (the byte at 0040:0017:
   // bit 0 right shift, 1 left shift, 2 ctrl, 3 alt, 4 scroll lock, 5 num lock, 6 caps lock).
@@ -284,6 +322,7 @@ class Machine {
     last_scan_code_ = static_cast<Byte>((scan & 0x7Fu) | (held ? 0u : 0x80u));
   }
   bool key_held(Byte scan) const { return keys_held_[scan & 0x7Fu]; }
+  Byte last_scan_code() const { return last_scan_code_; }  // what port 60h reads
   void set_shift_flags(Byte flags) { shift_flags_ = flags; }
   Byte shift_flags() const { return shift_flags_; }
 
@@ -301,9 +340,11 @@ class Machine {
   void start_keyboard_and_console();
 
  private:
+  friend void detail::ServiceDueEvents();
   void service_events();
   void schedule_next_event();
   bool host_wants_retraces() const { return host_ && host_->wants_retraces(); }
+  void service_until(std::uint64_t ns);
   void poll_until_next_event();
   void check_ctrl_break();
   void dispatch_interrupt(Byte number, Registers& regs);
@@ -326,6 +367,7 @@ class Machine {
 
   // The text mode (text_mode.cpp).
   void enter_text_mode(bool clear);
+  void set_blink(bool blink);
   void set_cursor_shape(Word shape);
   void select_page(Byte page);
   void place_hardware_cursor();
@@ -347,35 +389,57 @@ class Machine {
   void teletype(Byte character, Byte colour_13h);
   void console_to_screen(std::string_view text);
   void dac_bios(Registers& regs);
+  void font_information(Registers& regs) const;
   void keyboard_bios(Registers& regs);
   void mouse_driver(Registers& regs);
-  void update_mouse_position();
-  void reset_poll_streak() { poll_streak_ = 0; }
+  void follow_mouse(const MouseInput* from, const MouseInput& to);
+  void reset_mouse_for_mode();
+  Word reported_mouse_x(int x) const;
+  void place_pointer();
+  void draw_pointer(int left, int top);
+  void restore_under_pointer();
+  void clock_bios(Registers& regs);
+  void start_bios_clock();
+  bool ticks_are_events() const;
+  void settle_bios_clock();
+  void schedule_ticks();
+  void take_tick();
+  void write_timer(Byte port, Byte value);
+  Byte read_timer(Byte port);
+  void write_speaker_port(Byte value);
+  Byte read_speaker_port() const;
+  void note_speaker_change();
+  std::uint64_t timer_clock() const { return TimerClocksBy(direct_.now_ns); }
+  void reset_poll_streak() { direct_.poll_streak = 0; }
   bool poll_keyboard();
   KeyStroke take_key();
   Byte read_port(Word port);
-  void write_dac_data(Byte value);
-  // Sets the DAC's index as 3C7h (read_mode) or 3C8h does: the component count starts again.
-  void set_dac_index(Byte address, bool read_mode) { dac_ = DacPorts{address, 0, read_mode, {}, dac_.mask}; }
-  Byte read_dac_data();
+  Byte read_input_status();
+  // The DAC's port interface (ports.cpp), which the BIOS's palette services drive too.
+  void set_dac_write_index(Byte index);  // OUT 3C8h
+  void set_dac_read_index(Byte index);   // OUT 3C7h
+  void write_dac_data(Byte value);       // OUT 3C9h
+  void write_dac_block(const Byte* values, std::size_t count);  // OUT 3C9h, `count` times
+  Byte read_dac_data();                  // IN 3C9h
 
   MachineConfig config_;
   Host* host_ = nullptr;
 
   std::array<Byte, kVideoWindowBytes> video_memory_{};
   std::array<Byte, kDataAreaBytes> data_area_{};
-  std::uint64_t screen_changes_ = 0;
   Palette palette_{};
-  // The DAC's port interface: one address for both directions, the component (0 red,
-  // 1 green, 2 blue) the next data access takes, and the colour being written.
+  // The DAC's port interface: an index for writing and one for reading, the component
+  // (0 red, 1 green, 2 blue) that the next data access takes, and the colour being written.
   struct DacPorts {
-    Byte address = 0;
+    Byte write_index = 0;
+    Byte read_index = 0;
     Byte component = 0;
     bool read_mode = false;  // 3C7h was written last: the state register reads 3
     std::array<Byte, 3> written{};
     Byte mask = 0xFF;
   };
   DacPorts dac_;
+  Byte misc_output_ = 0x67;  // the miscellaneous output register, as the mode set programs it
   Byte video_mode_ = kModeText;
   std::array<Byte, kTextMemoryBytes> text_memory_{};
   CharacterGenerator character_generator_{};
@@ -387,8 +451,9 @@ class Machine {
   std::vector<InterruptCall> interrupt_log_;
   MachineTrace* trace_ = nullptr;
 
-  std::uint64_t now_ns_ = 0;
-  std::uint64_t next_event_ns_ = 0;
+  // The clock, the screen's change count, the poll streak and the window, where runtime.h
+  // reaches them inline.
+  detail::DirectAccess direct_;
   std::uint64_t retraces_ = 0;         // retraces passed so far
   std::uint64_t host_wake_ns_ = kNever;
   std::atomic<bool> stop_requested_{false};
@@ -399,37 +464,90 @@ class Machine {
   bool scan_code_pending_ = false;  // NextKey gave the 0 of an extended key
   Byte pending_scan_ = 0;
   bool ctrl_break_ = false;
-  int poll_streak_ = 0;  // empty polls in a row with nothing else between, up to a wait's
   int key_waits_ = 0;
   Byte last_scan_code_ = 0;  // as port 60h latches it: make, or break with bit 7
   bool acted_since_poll_ = false;  // a port access or a non-keyboard service since the last poll
   std::uint64_t key_polls_ = 0;
+  std::uint64_t reads_beside_polls_ = 0;  // keyboard reads that are not polls of the buffer
+  // The program's calls into the machine, counted so that a loop that makes one call over
+  // and over with nothing else between (a wait for the retrace, the tick or the mouse) can
+  // be told from one that does more between its calls.
+  std::uint64_t calls_ = 0;
+  struct RepeatedCall {
+    std::uint32_t call = 0;  // which call: see repeated_call()
+    int repeats = 0;         // in a row, with nothing else between
+    std::uint64_t after_ns = kNever;
+    std::uint64_t after_calls = 0;
+    std::uint64_t after_changes = 0;
+    std::bitset<256> statuses_seen;  // 3DAh's values read since its bit 3 last changed
+    Byte last_status = 0;
+  };
+  RepeatedCall repeated_;
+  bool repeated_call(std::uint32_t call);
+  void end_repeated_call();
+  void skip_repeated_calls(std::uint64_t charge_ns, std::uint64_t stop_ns);
+  std::uint64_t input_status_change_ns() const;
+  std::uint64_t next_bios_tick_ns(std::uint64_t after_ns) const;
 
   std::uint64_t random_state_ = 0;
 
   std::unique_ptr<ConsoleSink> console_;
   std::string console_error_;
 
-  int mouse_cursor_level_ = -1;  // the pointer is hidden after a reset
-  // The driver's pointer in its virtual screen of 640x200, and its limits.
-  // Held as the driver's signed 16-bit numbers. The virtual screen is 640 wide, and as
-  // high as the mode at the last reset has lines (200, or 350 and 480 in modes 10h, 12h).
+  // The driver's pointer in its virtual screen, and its limits, held as the driver's
+  // signed 16-bit numbers. The virtual screen is 640 wide, and as high as the mode of the
+  // last reset or mode set has lines (200, or 350 and 480 in modes 10h and 12h).
+  struct MouseButtonEvents {
+    Word count = 0;  // presses (or releases) since the program last asked
+    int x = 0;       // where the pointer was at the last one
+    int y = 0;
+  };
   struct MouseState {
     int height = 200;
     int x = 320;
     int y = 100;
     int min_x = 0, max_x = 639;
     int min_y = 0, max_y = 199;
+    Word hide_count = 1;  // hidden after a reset
+    std::array<MouseButtonEvents, 3> presses{};
+    std::array<MouseButtonEvents, 3> releases{};
+    Word mickeys_x = 0;  // motion since AX=000Bh last read it, signed 16-bit
+    Word mickeys_y = 0;
   };
   MouseState mouse_;
-  MouseInput mouse_seen_;  // the host's input when the driver last followed it
   MouseInput mouse_input_;
+  bool mouse_input_given_ = false;  // the host has reported its pointer at least once
+  // The pointer as the driver drew it into video memory in mode 13h: its hot spot's pixel,
+  // and the bytes it covers (16x16, row by row) to put back when it hides or moves.
+  struct DrawnPointer {
+    bool drawn = false;
+    int left = 0;
+    int top = 0;
+    std::array<Byte, 256> under{};
+  };
+  DrawnPointer pointer_;
   std::array<bool, 128> keys_held_{};
   Byte shift_flags_ = 0;
 
   bool graphics_open_ = false;
   Byte remembered_mode_ = kModeText;
   SignedWord graph_result_ = 0;
+
+  IntervalTimer timer_;
+  Byte speaker_port_ = 0;  // port 61h's bits 0-3 as last written
+  std::uint32_t tick_count_ = 0;  // 0040:006C as last counted
+  bool midnight_ = false;         // 0040:0070
+  // Channel 0's rising edges up to this pulse are counted (the BIOS's handlers alone) or
+  // taken (as events), and `ticks_owed_` more came due under its previous programming.
+  std::uint64_t ticks_counted_clock_ = 0;
+  std::uint64_t ticks_owed_ = 0;
+  std::uint64_t next_tick_ns_ = kNever;  // the next IRQ 0, when ticks are events
+  InterruptHandler timer_vector_ = nullptr;      // 08h
+  InterruptHandler user_tick_vector_ = nullptr;  // 1Ch
+  bool in_timer_handler_ = false;
+  int interrupted_poll_streak_ = 0;  // the program's poll streak while a handler runs
+  bool listening_to_speaker_ = false;
+  std::vector<SpeakerState> speaker_changes_;
 };
 
 // Retrace number k falls at this machine time.
@@ -446,5 +564,26 @@ constexpr std::uint64_t RetracesBy(std::uint64_t ns) {
   while (RetraceTimeNs(k + 1) <= ns) ++k;  // at most once: RetraceTimeNs rounds down
   return k;
 }
+
+// The machine that the run-time functions act on. A front end sets it before it starts
+// the program; tests set one per test with MachineScope. When none is set, the call ends
+// the process with a message on standard error and exit status 1.
+Machine& CurrentMachine();
+// Makes `machine` the current one (null: none).
+void SetCurrentMachine(Machine* machine);
+// The current machine, or null when none runs.
+Machine* CurrentMachineOrNull();
+
+// Makes a machine current for as long as it lives, then puts the previous one back.
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& machine) : previous_(CurrentMachineOrNull()) { SetCurrentMachine(&machine); }
+  ~MachineScope() { SetCurrentMachine(previous_); }
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
 
 }  // namespace platform

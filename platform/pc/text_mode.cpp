@@ -70,8 +70,9 @@ void Machine::enter_text_mode(bool clear) {
     std::copy(kFont8x16[code].begin(), kFont8x16[code].end(), character_generator_.begin() + code * kCharacterSlotBytes);
   attribute_registers_ = kTextAttributes;
   crtc_registers_ = kTextCrtc;
-  // Only entries 0-63 are loaded; the rest keep what they held.
+  // Only entries 0-63 are loaded, through the DAC's write index; the rest keep what they held.
   for (unsigned i = 0; i < 64; ++i) palette_[i] = TextDacEntry(i);
+  set_dac_write_index(64);
 
   set_bda_word(kBdaPageBytes, kTextPageBytes);
   set_bda_word(kBdaCursorShape, 0x0607);
@@ -79,6 +80,18 @@ void Machine::enter_text_mode(bool clear) {
   bios_data_[0x66] = 0x30;
   bios_data_[0x84] = kLastRow;
   set_bda_word(0x85, kCharacterHeight);
+}
+
+// Bit 3 of the attribute controller's mode control (with bit 5 of the BIOS's copy at 65h):
+// bit 7 of an attribute blinks its cell, or else makes its background bright. The mode set
+// of the text mode turns blinking on.
+void Machine::set_blink(bool blink) {
+  constexpr Byte kModeControl = 0x10;
+  constexpr Byte kBdaModeControl = 0x65;
+  const Byte control = attribute_register(kModeControl);
+  set_attribute_register(kModeControl, static_cast<Byte>(blink ? control | 0x08u : control & ~0x08u));
+  const Byte bda = bios_data_[kBdaModeControl];
+  bios_data_[kBdaModeControl] = static_cast<Byte>(blink ? bda | 0x20u : bda & ~0x20u);
 }
 
 void Machine::set_cursor_shape(Word shape) {

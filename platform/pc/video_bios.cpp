@@ -20,6 +20,10 @@ constexpr Byte ColumnsOf(Byte mode) {
   return (mode == 0 || mode == 1 || mode == kMode13h) ? 40 : 80;
 }
 
+// The miscellaneous output register as each mode set programs it: the dot clock and the
+// sync polarities that give the mode its lines.
+constexpr Byte MiscOutputOf(Byte mode) { return mode == 0x12 ? 0xE3 : mode == 0x10 ? 0xA3 : mode == kMode13h ? 0x63 : 0x67; }
+
 constexpr int kColumns13h = 40;
 constexpr int kRows13h = 25;
 
@@ -34,21 +38,24 @@ constexpr std::array<Byte, Machine::kCrtcRegisters> kCrtc13h = {
 }  // namespace
 
 void Machine::interrupt(Byte number, Registers& regs) {
+  ++calls_;
   if (recording_interrupts_) interrupt_log_.push_back(InterruptCall{number, regs});
   if (!trace_) {
     dispatch_interrupt(number, regs);
     return;
   }
   const Registers in = regs;
-  const std::uint64_t time_ns = now_ns_;
+  const std::uint64_t time_ns = direct_.now_ns;
   dispatch_interrupt(number, regs);
   trace_->on_interrupt(number, in, regs, time_ns);
 }
 
 void Machine::dispatch_interrupt(Byte number, Registers& regs) {
-  // A wait for input goes on through keyboard and mouse polls and palette changes (a
-  // palette animated while the program waits for a key); drawing or any other service ends it.
-  const bool waiting_goes_on = number == 0x16 || number == 0x33 || (number == 0x10 && regs.ah() == 0x10);
+  // A wait for input goes on through keyboard and mouse polls, looks at the clock and
+  // palette changes (a palette animated while the program waits for a key); drawing or any
+  // other service ends it.
+  const bool waiting_goes_on =
+      number == 0x16 || number == 0x33 || number == 0x1A || (number == 0x10 && regs.ah() == 0x10);
   if (!waiting_goes_on) reset_poll_streak();
   if (number != 0x16) acted_since_poll_ = true;
   switch (number) {
@@ -61,19 +68,30 @@ void Machine::dispatch_interrupt(Byte number, Registers& regs) {
     case 0x33:
       mouse_driver(regs);
       break;
+    case 0x1A:
+      clock_bios(regs);
+      break;
+    case 0x08:
+    case 0x1C:
+      vector(number)();  // the handler set for it, as an INT instruction would call it
+      break;
     default:
       break;  // the vector points at a bare return
   }
 }
 
 void Machine::video_bios(Registers& regs) {
-  ++screen_changes_;  // the keyboard and mouse services leave the screen alone
+  ++direct_.screen_changes;  // the keyboard and mouse services leave the screen alone
   const PaceProfile& pace = config_.pace;
   const bool text = video_mode_ == kModeText;
   const bool graphics = video_mode_ == kMode13h;
   switch (regs.ah()) {
     case 0x00:
+      // The mouse driver hooks the mode set: it takes its arrow away before, so that no
+      // mode set puts the bytes it saved over the new screen, and hides the pointer after.
+      if (pointer_.drawn) restore_under_pointer();
       set_video_mode(regs.al());
+      reset_mouse_for_mode();
       advance_ns(pace.bios_set_mode_ns);
       return;
     case 0x01:
@@ -129,6 +147,9 @@ void Machine::video_bios(Registers& regs) {
     case 0x10:
       dac_bios(regs);  // charges its own time
       return;
+    case 0x11:
+      if (regs.al() == 0x30) font_information(regs);  // the character generator's loads are not emulated
+      break;
     case 0x0F:
       // Bit 7 of AL says that the last mode set kept video memory.
       regs.set_al(static_cast<Byte>(bios_data_[kBdaVideoMode] | (bios_data_[kBdaVideoFlags] & 0x80u)));
@@ -141,6 +162,55 @@ void Machine::video_bios(Registers& regs) {
   advance_ns(pace.bios_other_ns);
 }
 
+// --- the character sets in the ROM
+
+Byte VideoRomByte(std::size_t offset) {
+  constexpr std::size_t kBytes8x16 = sizeof(Font8x16);
+  constexpr std::size_t kBytes8x8 = sizeof(Font8x8);
+  if (offset == 0) return 0x55;
+  if (offset == 1) return 0xAA;
+  if (offset == 2) return static_cast<Byte>(kVideoRomBytes / 512);
+  const std::size_t in8x16 = offset - std::size_t{kRomFont8x16};
+  if (in8x16 < kBytes8x16) return kFont8x16[in8x16 / 16][in8x16 % 16];
+  const std::size_t in8x8 = offset - std::size_t{kRomFont8x8};
+  if (in8x8 < kBytes8x8) return kFont8x8[in8x8 / 8][in8x8 % 8];
+  if (offset == kRomNoAlternates) return 0x00;
+  return 0xFF;
+}
+
+// AX=1130h: where a character set is (ES:BP), by BH: 00h the vector of interrupt 1Fh
+// (8x8, codes 80h-FFh), 01h that of interrupt 43h (the graphics modes' set, the 8x8),
+// 03h and 04h the 8x8 set's two halves, 06h the 8x16, 05h and 07h the lists of 9-dot
+// alternates (empty). CX gets the current character height and DL the last row. This ROM
+// has no 8x14 set: for 02h, and for any other BH, ES:BP stay as they were.
+void Machine::font_information(Registers& regs) const {
+  auto point_at = [&regs](Word offset) {
+    regs.es = kVideoRomSegment;
+    regs.bp = offset;
+  };
+  switch (regs.bh()) {
+    case 0x00:
+    case 0x04:
+      point_at(static_cast<Word>(kRomFont8x8 + 128 * 8));
+      break;
+    case 0x01:
+    case 0x03:
+      point_at(kRomFont8x8);
+      break;
+    case 0x05:
+    case 0x07:
+      point_at(kRomNoAlternates);
+      break;
+    case 0x06:
+      point_at(kRomFont8x16);
+      break;
+    default:
+      break;
+  }
+  regs.cx = bda_word(0x85);
+  regs.set_dl(bios_data_[0x84]);
+}
+
 // --- the mode set
 
 void Machine::set_video_mode(Byte al) {
@@ -151,6 +221,7 @@ void Machine::set_video_mode(Byte al) {
 
 void Machine::enter_mode(Byte mode, bool clear) {
   video_mode_ = mode;
+  misc_output_ = MiscOutputOf(mode);
   bios_data_[kBdaVideoMode] = mode;
   set_bda_word(kBdaColumns, ColumnsOf(mode));
   bios_data_[kBdaVideoFlags] = static_cast<Byte>((bios_data_[kBdaVideoFlags] & 0x7Fu) | (clear ? 0x00u : 0x80u));
@@ -166,7 +237,9 @@ void Machine::enter_mode(Byte mode, bool clear) {
   // Only the 320x200 window of the graphics modes is emulated; the other text modes
   // keep their memory as it is.
   if (clear && mode >= 0x10) video_memory_.fill(0);
+  // The BIOS loads all 256 DAC entries through the write index, which wraps back to 0.
   palette_ = kDefaultPalette;
+  set_dac_write_index(0);
   if (mode == kMode13h) {
     attribute_registers_ = kAttributes13h;
     crtc_registers_ = kCrtc13h;

@@ -1,5 +1,4 @@
-#include "platform/run/browser_keys.h"
-
+// The browser's names of the keys' positions (KeyboardEvent.code), as the key table's usages.
 #include <array>
 
 #include "platform/run/key_table.h"

@@ -4,6 +4,9 @@
 #include <cctype>
 #include <charconv>
 #include <string>
+#include <utility>
+
+#include "platform/run/key_table.h"
 
 namespace platform {
 
@@ -102,15 +105,38 @@ std::optional<bool> ParseMouseItem(std::string_view item, std::string_view next,
   return true;
 }
 
+namespace {
+
+// "1500ms" after the '@' or '+' of `item`; sets `error` when it is no time.
+std::optional<std::uint64_t> ItemTime(std::string_view item, std::string_view time, std::string& error) {
+  const auto ns = ParseDuration(time);
+  if (!ns)
+    error = "bad time in key '" + std::string(item) + "' (use for example 1500ms or 2s, at most 1000000000s)";
+  return ns;
+}
+
+// `at_ns` plus `after_ns`, no later than the latest time a script may name (unless `at_ns`
+// is later already). Neither is beyond 2 * 10^18, so the sum cannot overflow.
+std::uint64_t Later(std::uint64_t at_ns, std::uint64_t after_ns) {
+  const std::uint64_t sum = at_ns + after_ns;
+  return sum > kLatestScriptTimeNs ? std::max(at_ns, kLatestScriptTimeNs) : sum;
+}
+
+}  // namespace
+
 std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& error) {
   KeyScript script;
+  // The item before the next key, when it was a mouse event: that event's first index.
+  std::optional<std::size_t> after_mouse;
   const std::vector<std::string_view> items = SplitItems(text);
   for (std::size_t index = 0; index < items.size(); ++index) {
     const std::string_view item = items[index];
     const std::string_view next = index + 1 < items.size() ? items[index + 1] : std::string_view{};
+    const std::size_t mouse_before = script.mouse.size();
     const std::optional<bool> mouse = ParseMouseItem(item, next, script, error);
     if (!mouse) return std::nullopt;
     if (*mouse) {
+      after_mouse = mouse_before;
       ++index;
       continue;
     }
@@ -119,16 +145,29 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
       continue;
     }
     std::string_view name = item;
-    std::optional<std::uint64_t> at;
-    unsigned count = 1;
-    if (auto pos = name.find('@'); pos != std::string_view::npos && pos > 0) {
-      at = ParseDuration(name.substr(pos + 1));
-      if (!at) {
-        error = "bad time in key '" + std::string(item) + "' (use for example 1500ms or 2s, at most 1000000000s)";
+    ScriptedKey key;
+    if (auto pos = name.rfind('/'); pos != std::string_view::npos && pos > 0) {
+      const auto hold = ParseDuration(name.substr(pos + 1));
+      if (!hold || *hold == 0) {
+        error = "bad hold in key '" + std::string(item) +
+                "' (use for example Right@2s/500ms for Right held 500 ms, at most 1000000000s)";
         return std::nullopt;
       }
+      key.hold_ns = *hold;
       name = name.substr(0, pos);
     }
+    // The '+' of a time after the previous event; Ctrl+Break has one of its own.
+    const std::size_t plus_from = Lower(name).rfind("ctrl+break", 0) == 0 ? 10 : 1;
+    if (auto pos = name.find('@'); pos != std::string_view::npos && pos > 0) {
+      key.at_ns = ItemTime(item, name.substr(pos + 1), error);
+      if (!key.at_ns) return std::nullopt;
+      name = name.substr(0, pos);
+    } else if (pos = name.find('+', plus_from); pos != std::string_view::npos) {
+      key.after_ns = ItemTime(item, name.substr(pos + 1), error);
+      if (!key.after_ns) return std::nullopt;
+      name = name.substr(0, pos);
+    }
+    unsigned count = 1;
     if (auto pos = name.find('*'); pos != std::string_view::npos && pos > 0) {
       std::string_view digits = name.substr(pos + 1);
       auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
@@ -138,67 +177,293 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
       }
       name = name.substr(0, pos);
     }
-    ScriptedKey key;
-    key.at_ns = at;
     std::string lower = Lower(name);
     if (lower == "ctrl-break" || lower == "ctrl+break") {
+      if (key.hold_ns > 0) {
+        error = "Ctrl-Break cannot be held ('" + std::string(item) + "')";
+        return std::nullopt;
+      }
       key.ctrl_break = true;
-    } else if (auto stroke = KeyByName(name)) {
-      key.key = *stroke;
     } else {
-      error = "unknown key '" + std::string(name) + "'";
-      return std::nullopt;
+      key.usage = KeyUsageOfName(name);
+      const std::optional<KeyStroke> word = KeyByName(name);
+      if (key.usage == 0 && !word) {
+        error = "unknown key '" + std::string(name) + "'";
+        return std::nullopt;
+      }
+      key.key = word.value_or(KeyStroke{});  // the modifiers have no word of their own
     }
     if (count > kMaxScriptedKeys - script.keys.size()) {
       error = "the script asks for more than " + std::to_string(kMaxScriptedKeys) + " presses";
       return std::nullopt;
     }
-    script.keys.insert(script.keys.end(), count, key);
+    // The first press follows the item before it; the others each follow the press before.
+    key.after_mouse = std::exchange(after_mouse, std::nullopt);
+    script.keys.push_back(key);
+    key.after_mouse.reset();
+    script.keys.insert(script.keys.end(), count - 1, key);
   }
   return script;
 }
 
-KeyFeed::KeyFeed(const KeyScript& script) : auto_keys_(script.auto_keys) {
-  for (const ScriptedKey& key : script.keys) {
-    if (key.at_ns)
-      timed_.push_back(key);
-    else
-      at_wait_.push_back(key);
+KeyFeed::KeyFeed(const KeyScript& script, std::uint64_t key_gap_ns)
+    : keys_(script.keys), pressed_ns_(script.keys.size()), key_gap_ns_(key_gap_ns), auto_keys_(script.auto_keys) {
+  for (const ScriptedMouse& event : script.mouse) mouse_times_.push_back(event.at_ns);
+  for (std::size_t index = 0; index < keys_.size(); ++index) {
+    const ScriptedKey& key = keys_[index];
+    if (key.at_ns) {
+      push_due(*key.at_ns, index);
+    } else if (key.after_ns) {
+      if (const auto since = previous_event_ns(index)) push_due(Later(*since, *key.after_ns), index);
+    } else {
+      at_wait_.push_back(index);
+    }
   }
-  // Earliest last, so that the next one is popped from the back; equal times keep their order.
-  std::stable_sort(timed_.begin(), timed_.end(),
-                   [](const ScriptedKey& a, const ScriptedKey& b) { return *a.at_ns < *b.at_ns; });
-  std::reverse(timed_.begin(), timed_.end());
   mouse_ = script.mouse;
+  // Earliest last, so that the next one is popped from the back; equal times keep their order.
   std::stable_sort(mouse_.begin(), mouse_.end(),
                    [](const ScriptedMouse& a, const ScriptedMouse& b) { return a.at_ns < b.at_ns; });
   std::reverse(mouse_.begin(), mouse_.end());
 }
 
+namespace {
+
+// For the heap of timed keys: the earliest on top, and of equal times the first in the script.
+bool LaterDue(std::uint64_t a_ns, std::size_t a_index, std::uint64_t b_ns, std::size_t b_index) {
+  return a_ns != b_ns ? a_ns > b_ns : a_index > b_index;
+}
+
+}  // namespace
+
+void KeyFeed::push_due(std::uint64_t at_ns, std::size_t index) {
+  timed_.push_back({at_ns, index});
+  std::push_heap(timed_.begin(), timed_.end(),
+                 [](const Due& a, const Due& b) { return LaterDue(a.at_ns, a.index, b.at_ns, b.index); });
+}
+
+KeyFeed::Due KeyFeed::pop_due() {
+  std::pop_heap(timed_.begin(), timed_.end(),
+                [](const Due& a, const Due& b) { return LaterDue(a.at_ns, a.index, b.at_ns, b.index); });
+  const Due due = timed_.back();
+  timed_.pop_back();
+  return due;
+}
+
+std::optional<std::uint64_t> KeyFeed::previous_event_ns(std::size_t index) const {
+  if (const auto mouse = keys_[index].after_mouse) return *mouse < mouse_times_.size() ? mouse_times_[*mouse] : 0;
+  if (index == 0) return 0;  // the start of the run
+  return pressed_ns_[index - 1];
+}
+
+bool KeyFeed::exhausted() const {
+  return at_wait_.empty() && timed_.empty() && held_.empty() && mouse_.empty() && !auto_keys_;
+}
+
+bool KeyFeed::has_timed_events() const {
+  return !timed_.empty() || !held_.empty() || !mouse_.empty() || auto_key_.has_value();
+}
+
+void KeyFeed::happened(std::size_t index, std::uint64_t at_ns) {
+  pressed_ns_[index] = at_ns;
+  last_event_ns_ = std::max(last_event_ns_, at_ns);
+  const std::size_t next = index + 1;
+  if (next < keys_.size() && !keys_[next].after_mouse && !keys_[next].at_ns && keys_[next].after_ns)
+    push_due(Later(at_ns, *keys_[next].after_ns), next);
+}
+
+ShiftState KeyFeed::held_modifiers() const {
+  ShiftState state;
+  for (const HeldKey& held : held_) HoldModifier(keys_[held.index].usage, state);
+  return state;
+}
+
+void KeyFeed::set_held_flags(Machine& machine) {
+  const Byte flags = BiosShiftFlags(held_modifiers());
+  if (flags == held_flags_) return;
+  // Only the script's own bits: the rest are the live keyboard's.
+  machine.set_shift_flags(static_cast<Byte>((machine.shift_flags() & ~held_flags_) | flags));
+  held_flags_ = flags;
+}
+
+void KeyFeed::give_word(Machine& machine, const ScriptedKey& key, bool first) {
+  if (key.ctrl_break) {
+    if (first) machine.press_ctrl_break();
+    return;
+  }
+  if (held_flags_ == 0 || key.usage == 0) {
+    if (key.key != KeyStroke{}) machine.buffer_key(key.key);  // dropped when the buffer is full
+    return;
+  }
+  // With a modifier held, the word that the BIOS gives for the combination, as the window's.
+  const MappedKey mapped = MapHostKey(key.usage, ModifiersOf(held_modifiers()));
+  if (mapped.action == KeyAction::Key) machine.buffer_key(mapped.key);
+  if (mapped.action == KeyAction::CtrlBreak && first) machine.press_ctrl_break();
+  // The front end's hotkeys (Alt+Enter, Ctrl+F5, ...) never reach the program.
+}
+
 void KeyFeed::press(Machine& machine, const ScriptedKey& key) {
   auto_key_.reset();
+  // Another key stops the held key's repeat, as on the PC's keyboard.
+  repeating_.reset();
+  next_repeat_ns_ = kNever;
+  if (key.usage == 0) {
+    if (key.ctrl_break)
+      machine.press_ctrl_break();
+    else
+      machine.press_key(key.key);
+    return;
+  }
+  give_word(machine, key, true);
+  machine.set_key_held(HeldScanCode(key.usage), false);  // let go at once: port 60h shows the break code
+}
+
+void KeyFeed::press_live(Machine& machine, const ScriptedKey& key) {
+  auto_key_.reset();
+  repeating_.reset();  // one keyboard: the user's key stops the script's repeat too
+  next_repeat_ns_ = kNever;
   if (key.ctrl_break)
     machine.press_ctrl_break();
   else
-    machine.press_key(key.key);
+    machine.buffer_key(key.key);
+}
+
+void KeyFeed::press_script_key(Machine& machine, std::size_t index, std::uint64_t at_ns) {
+  const ScriptedKey& key = keys_[index];
+  happened(index, at_ns);
+  if (key.hold_ns == 0 || key.usage == 0) {
+    press(machine, key);
+    return;
+  }
+  auto_key_.reset();
+  const Byte make = HeldScanCode(key.usage);
+  held_.push_back({index, make, at_ns + key.hold_ns});
+  set_held_flags(machine);
+  machine.set_key_held(make, true);
+  give_word(machine, key, true);
+  repeating_ = index;
+  next_repeat_ns_ = at_ns + kTypematicDelayNs;
+}
+
+void KeyFeed::repeat(Machine& machine, std::uint64_t now) {
+  const auto held = std::find_if(held_.begin(), held_.end(), [&](const HeldKey& h) { return h.index == *repeating_; });
+  if (held == held_.end()) {  // cannot happen: a release ends the repeat
+    repeating_.reset();
+    next_repeat_ns_ = kNever;
+    return;
+  }
+  const std::uint64_t repeat_ns = next_repeat_ns_;
+  next_repeat_ns_ += kTypematicPeriodNs;
+  machine.set_key_held(held->make, true);
+  if (machine.keys_buffered() < Machine::kKeyBufferCapacity) {
+    give_word(machine, keys_[held->index], false);
+  } else if (now > repeat_ns) {
+    // The buffer is full, so the repeats until now and before the key's release fall away
+    // as the BIOS drops them: passed over at once rather than one by one.
+    const std::uint64_t last_ns = std::min(now, held->release_ns - 1);
+    if (last_ns >= next_repeat_ns_) next_repeat_ns_ += ((last_ns - next_repeat_ns_) / kTypematicPeriodNs + 1) * kTypematicPeriodNs;
+  }
+}
+
+void KeyFeed::release(Machine& machine, std::size_t held_index) {
+  const HeldKey held = held_[held_index];
+  held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(held_index));
+  if (repeating_ == held.index) {
+    repeating_.reset();
+    next_repeat_ns_ = kNever;
+  }
+  last_event_ns_ = std::max(last_event_ns_, held.release_ns);
+  // The key stays down while another hold of it lasts.
+  if (std::none_of(held_.begin(), held_.end(), [&](const HeldKey& h) { return h.make == held.make; }))
+    machine.set_key_held(held.make, false);
+  set_held_flags(machine);
+}
+
+void KeyFeed::watch_reads(const Machine& machine) {
+  if (at_wait_.empty()) {
+    watch_.reset();
+    return;
+  }
+  const std::size_t index = at_wait_.front();
+  if (!watch_ || watch_->index != index) {
+    watch_.reset();
+    const auto since = previous_event_ns(index);
+    // Its previous event is still to come; a mouse event's time brings this look again.
+    if (!since || *since > machine.now_ns()) return;
+    watch_ = ReadWatch{index, *since, *since + kKeyReadSliceNs, machine.keyboard_reads()};
+  }
+  const std::uint64_t now = machine.now_ns();
+  if (watch_->slice_end_ns > now) return;
+  // Slices that ended since the last look: the first had a read if the count grew; any after
+  // it had none, since nothing of the program ran between them.
+  const std::uint64_t reads = machine.keyboard_reads();
+  const std::uint64_t later_slices = (now - watch_->slice_end_ns) / kKeyReadSliceNs;
+  if (reads == watch_->reads_at_slice_start || later_slices > 0)
+    watch_->steady_since_ns = watch_->slice_end_ns + later_slices * kKeyReadSliceNs;
+  watch_->slice_end_ns += (later_slices + 1) * kKeyReadSliceNs;
+  watch_->reads_at_slice_start = reads;
+}
+
+bool KeyFeed::gap_passed(const Machine& machine) const {
+  if (!watch_) return false;
+  const std::uint64_t due_ns = watch_->steady_since_ns + key_gap_ns_;
+  if (due_ns > machine.now_ns()) return false;
+  // A gap that ends inside the slice under way needs a read in that slice too.
+  return due_ns <= watch_->slice_end_ns - kKeyReadSliceNs || machine.keyboard_reads() != watch_->reads_at_slice_start;
+}
+
+bool KeyFeed::press_after_gap(Machine& machine) {
+  if (!gap_passed(machine)) return false;
+  const std::size_t index = at_wait_.front();
+  at_wait_.pop_front();
+  watch_.reset();
+  press_script_key(machine, index, machine.now_ns());
+  return true;
 }
 
 std::uint64_t KeyFeed::on_time(Machine& machine) {
   const std::uint64_t now = machine.now_ns();
-  while (!timed_.empty() && *timed_.back().at_ns <= now) {
-    const ScriptedKey key = timed_.back();
-    timed_.pop_back();
-    press(machine, key);
+  for (bool acted = true; acted;) {
+    acted = false;
+    // The script's keys and the held keys' ends and repeats, earliest first; at one time an
+    // end comes before a press, and a press before a repeat (which it stops).
+    for (;;) {
+      std::size_t releasing = 0;
+      std::uint64_t release_ns = kNever;
+      for (std::size_t i = 0; i < held_.size(); ++i) {
+        if (held_[i].release_ns < release_ns) {
+          release_ns = held_[i].release_ns;
+          releasing = i;
+        }
+      }
+      const std::uint64_t press_ns = timed_.empty() ? kNever : timed_.front().at_ns;
+      const std::uint64_t earliest = std::min({release_ns, press_ns, next_repeat_ns_});
+      if (earliest > now) break;
+      if (release_ns == earliest) {
+        release(machine, releasing);
+      } else if (press_ns == earliest) {
+        const Due due = pop_due();
+        press_script_key(machine, due.index, due.at_ns);
+      } else {
+        repeat(machine, now);
+      }
+      acted = true;
+    }
+    watch_reads(machine);
+    acted = press_after_gap(machine) || acted;
   }
   if (auto_key_ && auto_key_->at_ns <= now) {
     // Only into the wait it was booked for: no other key since, and no new wait begun.
     const bool same_wait = machine.key_waits() == auto_key_->key_wait && machine.keys_buffered() == 0;
     auto_key_.reset();
-    if (same_wait) press(machine, ScriptedKey{kSpaceKey, false, std::nullopt});
+    if (same_wait) {
+      press(machine, ScriptedKey{kSpaceKey, false, std::nullopt});
+      last_event_ns_ = std::max(last_event_ns_, now);
+    }
   }
   while (!mouse_.empty() && mouse_.back().at_ns <= now) {
     const ScriptedMouse event = mouse_.back();
     mouse_.pop_back();
+    last_event_ns_ = std::max(last_event_ns_, event.at_ns);
     Machine::MouseInput input = machine.mouse_input();
     input.x = event.x;
     input.y = event.y;
@@ -208,7 +473,13 @@ std::uint64_t KeyFeed::on_time(Machine& machine) {
     if (event.left == ScriptedMouse::Button::Up) input.buttons = static_cast<Word>(input.buttons & ~1u);
     machine.set_mouse_input(input);
   }
-  std::uint64_t next = timed_.empty() ? kNever : *timed_.back().at_ns;
+  std::uint64_t next = std::min(timed_.empty() ? kNever : timed_.front().at_ns, next_repeat_ns_);
+  for (const HeldKey& held : held_) next = std::min(next, held.release_ns);
+  if (watch_) {
+    // A gap that has passed waits for a read in the slice under way, looked at at its end.
+    const std::uint64_t due_ns = watch_->steady_since_ns + key_gap_ns_;
+    next = std::min({next, watch_->slice_end_ns, due_ns > now ? due_ns : kNever});
+  }
   if (!mouse_.empty()) next = std::min(next, mouse_.back().at_ns);
   if (auto_key_) next = std::min(next, auto_key_->at_ns);
   return next;
@@ -217,9 +488,10 @@ std::uint64_t KeyFeed::on_time(Machine& machine) {
 bool KeyFeed::on_key_wait(Machine& machine) {
   auto_key_.reset();  // a new wait: the last one ended without its auto key
   if (!at_wait_.empty()) {
-    const ScriptedKey key = at_wait_.front();
+    const std::size_t index = at_wait_.front();
     at_wait_.pop_front();
-    press(machine, key);
+    watch_.reset();
+    press_script_key(machine, index, machine.now_ns());
     return true;
   }
   if (!auto_keys_) return false;

@@ -1,7 +1,10 @@
 #include "platform/run/key_table.h"
 
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -132,6 +135,7 @@ MappedKey MapHostKey(int usage, KeyModifiers m) {
   if (m.alt && usage == key_usage::kPause) return {KeyAction::TogglePause, {}};
   if (m.alt && usage == key_usage::kF12) return {KeyAction::FastForward, {}};
   if (m.ctrl && usage == key_usage::kF5) return {KeyAction::Screenshot, {}};
+  if (m.ctrl && usage == key_usage::kF8) return {KeyAction::ToggleMute, {}};
   // The break keys.
   if (m.ctrl && (usage == key_usage::kPause || usage == key_usage::kC)) return {KeyAction::CtrlBreak, {}};
 
@@ -146,6 +150,135 @@ MappedKey MapHostKey(int usage, KeyModifiers m) {
     return FromWord(row.normal);
   }
   return {};
+}
+
+Byte BiosShiftFlags(const ShiftState& state) {
+  Byte flags = 0;
+  if (state.right_shift) flags |= 0x01;
+  if (state.left_shift) flags |= 0x02;
+  if (state.ctrl) flags |= 0x04;
+  if (state.alt) flags |= 0x08;
+  if (state.scroll_lock) flags |= 0x10;
+  if (state.num_lock) flags |= 0x20;
+  if (state.caps_lock) flags |= 0x40;
+  return flags;
+}
+
+KeyModifiers ModifiersOf(const ShiftState& state) {
+  return KeyModifiers{state.left_shift || state.right_shift, state.ctrl, state.alt, state.caps_lock, state.num_lock};
+}
+
+ShiftState ShiftStateOfPageBits(int bits) {
+  namespace bit = page_modifier;
+  ShiftState state;
+  state.left_shift = (bits & bit::kLeftShift) != 0;
+  state.right_shift = (bits & bit::kRightShift) != 0;
+  state.ctrl = (bits & bit::kCtrl) != 0;
+  state.alt = (bits & bit::kAlt) != 0;
+  state.caps_lock = (bits & bit::kCapsLock) != 0;
+  state.num_lock = (bits & bit::kNumLock) != 0;
+  state.scroll_lock = (bits & bit::kScrollLock) != 0;
+  return state;
+}
+
+Byte HeldScanCode(int usage) {
+  // Keys whose make code the BIOS words don't tell: modifiers, locks, F11, F12, keypad 5.
+  switch (usage) {
+    case 0xE0:  // left Ctrl
+    case 0xE4:  // right Ctrl
+      return 0x1D;
+    case 0xE1:  // left Shift
+      return 0x2A;
+    case 0xE5:  // right Shift
+      return 0x36;
+    case 0xE2:  // left Alt
+    case 0xE6:  // right Alt
+      return 0x38;
+    case 0x39:  // Caps Lock
+      return 0x3A;
+    case 0x53:  // Num Lock
+      return 0x45;
+    case 0x47:  // Scroll Lock
+      return 0x46;
+    case key_usage::kF1 + 10:
+      return 0x57;
+    case key_usage::kF12:
+      return 0x58;
+    case key_usage::kKeypad5:
+      return 0x4C;
+    default:
+      break;
+  }
+  const MappedKey mapped = MapHostKey(usage, KeyModifiers{});
+  return mapped.action == KeyAction::Key ? static_cast<Byte>(mapped.key.scan & 0x7Fu) : Byte{0};
+}
+
+bool HoldModifier(int usage, ShiftState& state) {
+  switch (usage) {
+    case key_usage::kLeftShift:
+      state.left_shift = true;
+      return true;
+    case key_usage::kRightShift:
+      state.right_shift = true;
+      return true;
+    case key_usage::kLeftCtrl:
+    case key_usage::kRightCtrl:
+      state.ctrl = true;
+      return true;
+    case key_usage::kLeftAlt:
+    case key_usage::kRightAlt:
+      state.alt = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+int KeyUsageOfName(std::string_view name) {
+  if (name.size() == 1) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    if (c >= 'a' && c <= 'z') return key_usage::kA + (c - 'a');
+    if (c == '0') return key_usage::k0;
+    if (c >= '1' && c <= '9') return key_usage::k1 + (c - '1');
+    return 0;
+  }
+  struct Named {
+    std::string_view name;
+    int usage;
+  };
+  static constexpr Named kNamed[] = {
+      {"enter", key_usage::kEnter}, {"esc", key_usage::kEscape},       {"escape", key_usage::kEscape},
+      {"space", key_usage::kSpace}, {"tab", key_usage::kTab},          {"backspace", key_usage::kBackspace},
+      {"ins", 0x49},                {"home", key_usage::kHome},        {"pgup", 0x4B},
+      {"del", key_usage::kDelete},  {"end", 0x4D},                     {"pgdn", 0x4E},
+      {"right", key_usage::kRight}, {"left", 0x50},                    {"down", 0x51},
+      {"up", key_usage::kUp},       {"shift", key_usage::kLeftShift},  {"rshift", key_usage::kRightShift},
+      {"ctrl", key_usage::kLeftCtrl}, {"alt", key_usage::kLeftAlt},
+  };
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.size() >= 2 && lower[0] == 'f' && lower[1] != '0') {
+    int number = 0;
+    const char* end = lower.data() + lower.size();
+    const auto [stop, ec] = std::from_chars(lower.data() + 1, end, number);
+    if (ec == std::errc{} && stop == end && number >= 1 && number <= 12) return key_usage::kF1 + number - 1;
+  }
+  for (const Named& named : kNamed)
+    if (named.name == lower) return named.usage;
+  return 0;
+}
+
+std::string HotkeysHelp() {
+  return "In a window and on the web page (never passed to the program):\n"
+         "  Alt+Enter              toggle fullscreen\n"
+         "  Ctrl+F5                save a screenshot (into the capture directory)\n"
+         "  Alt+Pause              pause and resume\n"
+         "  Alt+F12                fast-forward while held (a key wait keeps real time)\n"
+         "  Ctrl+F8                mute and unmute the sound\n"
+         "Ctrl+Break (Ctrl+Pause) and Ctrl+C are the PC's Ctrl-Break; closing the window\n"
+         "ends the program with exit status 255. When the program has ended, the window\n"
+         "shows its last screen until a key or a close (not with --close-at-end, nor\n"
+         "after a stop signal, which ends the run at once).\n";
 }
 
 }  // namespace platform

@@ -31,7 +31,7 @@ Word CrtcWord(const Machine& machine, Byte high_index) {
 
 // The text mode as the VGA's attribute controller and DAC show it: each cell's four-bit
 // colours go through the palette registers and the colour select to a DAC index.
-void ScanOutText(const Machine& machine, std::uint64_t frame, ScreenPicture& out) {
+void ScanOutText(const Machine& machine, std::uint64_t retrace, ScreenPicture& out) {
   Resize(out, kTextPictureWidth, kTextPictureHeight);
   const Byte mode_control = machine.attribute_register(0x10);
   const bool blink = (mode_control & 0x08u) != 0;
@@ -44,10 +44,10 @@ void ScanOutText(const Machine& machine, std::uint64_t frame, ScreenPicture& out
     dac_index[i] = static_cast<Byte>(index);
   }
 
-  // One frame counter drives both blinks: the cursor shows while its bit 3 is set, and
+  // One count of retraces drives both blinks: the cursor shows while its bit 3 is set, and
   // blinking characters hide their foreground while its bit 4 is set.
-  const bool cursor_phase = (frame & 8u) != 0;
-  const bool blink_hides = blink && (frame & 16u) != 0;
+  const bool cursor_phase = (retrace & 8u) != 0;
+  const bool blink_hides = blink && (retrace & 16u) != 0;
   const Word start = CrtcWord(machine, 0x0C);
   const Byte cursor_start = machine.crtc_register(0x0A);
   const unsigned first_cursor_line = cursor_start & 0x1Fu;
@@ -90,7 +90,7 @@ void ScanOutText(const Machine& machine, std::uint64_t frame, ScreenPicture& out
 
 }  // namespace
 
-void ScanOut(const Machine& machine, std::uint64_t frame, ScreenPicture& out) {
+void ScanOut(const Machine& machine, std::uint64_t retrace, ScreenPicture& out) {
   out.palette = machine.palette();
   if (const Byte* pixels = ScanOutInPlace(machine)) {
     Resize(out, kScreenWidth, kScreenHeight);
@@ -98,7 +98,7 @@ void ScanOut(const Machine& machine, std::uint64_t frame, ScreenPicture& out) {
     return;
   }
   if (machine.video_mode() == kModeText) {
-    ScanOutText(machine, frame, out);
+    ScanOutText(machine, retrace, out);
     return;
   }
   // The other modes are not shown: the monitor shows black.
@@ -110,8 +110,8 @@ const Byte* ScanOutInPlace(const Machine& machine) {
   return machine.video_mode() == kMode13h ? machine.video_window() : nullptr;
 }
 
-std::uint64_t ScanOutPhase(const Machine& machine, std::uint64_t frame) {
-  return machine.video_mode() == kModeText ? (frame >> 3) & 3u : 0;  // frame counter bits 3 and 4
+std::uint64_t ScanOutPhase(const Machine& machine, std::uint64_t retrace) {
+  return machine.video_mode() == kModeText ? (retrace >> 3) & 3u : 0;  // the retrace count's bits 3 and 4
 }
 
 }  // namespace platform

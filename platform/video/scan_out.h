@@ -23,17 +23,17 @@ struct ScreenPicture {
   friend bool operator==(const ScreenPicture&, const ScreenPicture&) = default;
 };
 
-// The screen as the monitor shows it during frame `frame`, counted in retraces (it sets
+// The screen as the monitor shows it after `retrace` retraces (the count sets
 // the cursor's and the blinking characters' phase). Reuses `out`'s storage: no allocation
 // while the picture keeps its size.
-void ScanOut(const Machine& machine, std::uint64_t frame, ScreenPicture& out);
+void ScanOut(const Machine& machine, std::uint64_t retrace, ScreenPicture& out);
 
 // When the picture is video memory as it stands (mode 13h), its pixels; otherwise null.
 const Byte* ScanOutInPlace(const Machine& machine);
-// What the picture takes from the frame number: in the text mode the cursor's and the
-// blinking characters' phase, which changes every 8 frames; nothing in mode 13h. The
+// What the picture takes from the retrace count: in the text mode the cursor's and the
+// blinking characters' phase, which changes every 8 retraces; nothing in mode 13h. The
 // picture changes with time alone only when this does.
-std::uint64_t ScanOutPhase(const Machine& machine, std::uint64_t frame);
+std::uint64_t ScanOutPhase(const Machine& machine, std::uint64_t retrace);
 
 // What changed between two pictures.
 struct ScreenChange {
@@ -47,9 +47,9 @@ struct ScreenChange {
 // compared and the changed rectangle copied.
 class ScanOutTracker {
  public:
-  // Brings picture() up to date with the screen during `frame` and says what changed; all of
+  // Brings picture() up to date with the screen after `retrace` retraces and says what changed; all of
   // it on the first call.
-  ScreenChange update(const Machine& machine, std::uint64_t frame);
+  ScreenChange update(const Machine& machine, std::uint64_t retrace);
   const ScreenPicture& picture() const { return picture_; }
 
  private:

@@ -13,8 +13,8 @@ bool SamePalette(const Palette& a, const Palette& b) { return std::memcmp(a.data
 
 }  // namespace
 
-ScreenChange ScanOutTracker::update(const Machine& machine, std::uint64_t frame) {
-  const std::uint64_t phase = ScanOutPhase(machine, frame);
+ScreenChange ScanOutTracker::update(const Machine& machine, std::uint64_t retrace) {
+  const std::uint64_t phase = ScanOutPhase(machine, retrace);
   if (valid_ && machine.screen_changes() == screen_changes_ && phase == phase_) return {};
   screen_changes_ = machine.screen_changes();
   phase_ = phase;
@@ -29,7 +29,7 @@ ScreenChange ScanOutTracker::update(const Machine& machine, std::uint64_t frame)
     CopyRect(change.pixels, in_place, picture_.pixels.data(), kScreenWidth);
     return change;
   }
-  ScanOut(machine, frame, scratch_);
+  ScanOut(machine, retrace, scratch_);
   const bool resized = scratch_.width != picture_.width || scratch_.height != picture_.height;
   // The first picture is 0 x 0, so it counts as resized.
   change.palette = resized || !SamePalette(picture_.palette, scratch_.palette);

@@ -8,6 +8,7 @@
 
 #include "demo/frame.h"
 #include "lumarc/pixels.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "platform/video/scan_out.h"
 #include "test_machine.h"

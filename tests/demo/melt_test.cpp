@@ -7,6 +7,7 @@
 
 #include "demo/logo.h"
 #include "lumarc/pixels.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "show_reference.h"
 #include "test_machine.h"

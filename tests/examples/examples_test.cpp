@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "capture_files.h"
+#include "mouse_arrow.h"
 #include "paint/paint.h"
 #include "plasma/plasma.h"
 #include "platform/front/headless/headless_front.h"
 #include "platform/run_program.h"
 #include "platform/video/frame_bus.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "sprite/sprite.h"
 #include "run_captured.h"
+#include "test_session.h"
+#include "tune/tune.h"
+#include "wav_file.h"
 
 namespace {
 
@@ -38,31 +44,20 @@ struct HeadlessRun {
   std::vector<Frame> frames;  // the mode-13h frames only
 };
 
-// Runs `program` headless at the 386's pace with the key script `keys`.
-HeadlessRun RunHeadless(void (*program)(), const std::string& keys, bool mouse = false) {
+// Runs `program` headless, at the 386's pace unless told, with the key script `keys`.
+HeadlessRun RunHeadless(void (*program)(), const std::string& keys, bool mouse = false,
+                        const platform::PaceProfile& pace = platform::kSpeed386) {
   std::string error;
   auto script = platform::ParseKeyScript(keys, error);
   EXPECT_TRUE(script) << error;
   platform::MachineConfig config;
-  config.pace = platform::kSpeed386;
+  config.pace = pace;
   config.mouse_driver = mouse;
-  platform::Machine machine(config);
-  platform::RetraceSink sink;
+  platform::Session session(testing_support::Headless(*script, config), std::make_unique<platform::StringConsoleSink>());
   FrameLog log;
-  sink.add_output(log);
-  platform::HeadlessSettings settings;
-  settings.keys = *script;
-  settings.sink = &sink;
-  platform::HeadlessHost host(settings);
-  platform::MachineScope scope(machine);
-  machine.attach_host(&host);
+  session.frames().add_output(log);
   HeadlessRun run;
-  try {
-    program();
-  } catch (const platform::ProgramExit& exit) {
-    run.code = exit.code;
-  }
-  machine.attach_host(nullptr);
+  run.code = session.run(program).exit_status;
   for (Frame& frame : log.frames)
     if (frame.picture.width == 320) run.frames.push_back(std::move(frame));
   return run;
@@ -84,8 +79,15 @@ std::vector<Byte> Pixels(Byte (*colour)(int, int)) {
 
 // --- plasma
 
-TEST(PlasmaExample, ThePaletteTakesOneStepAtEveryRetraceOverAStillPicture) {
-  const HeadlessRun run = RunHeadless(plasma::Main, "auto");
+// At every speed: its retrace wait polls 3DAh, and must see every retrace.
+struct Speed {
+  const char* name;
+  platform::PaceProfile pace;
+};
+class PlasmaExample : public ::testing::TestWithParam<Speed> {};
+
+TEST_P(PlasmaExample, ThePaletteTakesOneStepAtEveryRetraceOverAStillPicture) {
+  const HeadlessRun run = RunHeadless(plasma::Main, "auto", false, GetParam().pace);
   EXPECT_EQ(run.code, 0);
   const std::vector<Byte> plasma = Pixels(plasma::PlasmaColour);
   auto first = std::find_if(run.frames.begin(), run.frames.end(),
@@ -118,6 +120,11 @@ TEST(PlasmaExample, ThePaletteTakesOneStepAtEveryRetraceOverAStillPicture) {
   for (int i = 1; i < 256; ++i)
     for (int j = i + 1; j < 256; ++j) ASSERT_NE(base[static_cast<std::size_t>(i)], base[static_cast<std::size_t>(j)]) << i << ", " << j;
 }
+
+INSTANTIATE_TEST_SUITE_P(Speeds, PlasmaExample,
+                         ::testing::Values(Speed{"Max", platform::kSpeedMax}, Speed{"286", platform::kSpeed286},
+                                           Speed{"386", platform::kSpeed386}, Speed{"486", platform::kSpeed486}),
+                         [](const ::testing::TestParamInfo<Speed>& param) { return std::string(param.param.name); });
 
 // --- sprite
 
@@ -194,6 +201,10 @@ TEST(PaintExample, StrokesInTheChosenColoursAndThePickerMarksTheChoice) {
   for (int y = 50; y <= 90; ++y) painted[static_cast<std::size_t>(y * 320 + 100)] = 15;
   strip(painted, 12);
   for (int i = 0; i <= 40; ++i) painted[static_cast<std::size_t>((20 + i) * 320 + 20 + i)] = paint::SwatchColour(12);
+  // The driver's arrow is in the picture: at the centre, where the reset put it, before
+  // the first stroke, and where the last one left it at the end.
+  testing_support::DrawArrow(empty.data(), 160, 100);
+  testing_support::DrawArrow(painted.data(), 60, 60);
 
   const Frame* before = nullptr;
   for (const Frame& frame : run.frames)
@@ -203,6 +214,49 @@ TEST(PaintExample, StrokesInTheChosenColoursAndThePickerMarksTheChoice) {
   EXPECT_TRUE(run.frames.back().picture.pixels == painted) << "the screen at the end";
   EXPECT_EQ(paint::SwatchColour(12), 12);
   EXPECT_NE(paint::SwatchColour(16), paint::SwatchColour(17));
+}
+
+// --- tune
+
+// The bars as they stand at a frame: the note playing bright, those played blue, those to
+// come dark grey. Each bar is read at its lowest row drawn.
+std::string Bars(const ScreenPicture& picture) {
+  std::string bars;
+  for (std::size_t i = 0; i < tune::Melody().size(); ++i) {
+    const Byte colour = picture.pixels[149 * 320 + 25 + 18 * i + 6];
+    bars += colour == 14 ? 'Y' : colour == 1 ? 'b' : colour == 8 ? '.' : '?';
+  }
+  return bars;
+}
+
+TEST(TuneExample, TheBarsFollowTheTickAndTheBoxBlinksUntilAKey) {
+  const HeadlessRun run = RunHeadless(tune::Main, "auto");
+  EXPECT_EQ(run.code, 0);
+  ASSERT_FALSE(run.frames.empty());
+  // The bars step one note at a time, in order, each lit while its note plays: before it
+  // the notes played, after it those to come.
+  std::vector<std::size_t> lit;
+  for (const Frame& frame : run.frames) {
+    const std::string bars = Bars(frame.picture);
+    const std::size_t playing = bars.find('Y');
+    if (bars.find('?') != std::string::npos || playing == std::string::npos) continue;
+    EXPECT_EQ(bars, std::string(playing, 'b') + "Y" + std::string(bars.size() - playing - 1, '.'));
+    if (lit.empty() || lit.back() != playing) lit.push_back(playing);
+  }
+  ASSERT_EQ(lit.size(), tune::Melody().size());
+  for (std::size_t i = 0; i < lit.size(); ++i) EXPECT_EQ(lit[i], i);
+  EXPECT_EQ(Bars(run.frames.back().picture), std::string(tune::Melody().size(), 'b'));
+  // Waiting for the key, the handler blinks the box every 9 ticks, 0.49 s: the auto key a
+  // second into the wait sees it change twice or three times.
+  int blinks = 0;
+  Byte shown = 0;
+  for (const Frame& frame : run.frames) {
+    const Byte box = frame.picture.pixels[180 * 320 + 165];
+    if (box != shown) ++blinks;
+    shown = box;
+  }
+  EXPECT_GE(blinks, 2);
+  EXPECT_LE(blinks, 4);
 }
 
 // --- recordings through the programs' entry
@@ -223,7 +277,8 @@ TEST_F(ExampleRecording, EachExampleRunsWithAutoKeysToZeroAndRecordsAValidGif) {
     void (*program)();
     int min_frames;
   };
-  const Case cases[] = {{"plasma", plasma::Main, 20}, {"sprite", sprite::Main, 2}, {"paint", paint::Main, 2}};
+  const Case cases[] = {
+      {"plasma", plasma::Main, 20}, {"sprite", sprite::Main, 2}, {"paint", paint::Main, 2}, {"tune", tune::Main, 40}};
   for (const Case& c : cases) {
     const std::string gif_path = path(std::string(c.name) + ".gif");
     EXPECT_EQ(Run(c.program, {"--headless", "--keys", "auto", "--record", gif_path}), 0) << c.name << ": " << errors_;
@@ -254,6 +309,27 @@ TEST_F(ExampleRecording, AProgramThatOnlyWritesTheDacRecordsNewFrames) {
   ASSERT_TRUE(gif);
   // The cleared screen in black, then five reds (the first write, 0, changes nothing).
   EXPECT_EQ(gif->ImageCount, 6);
+}
+
+// The recorded sound has the pitches that the melody asks for, each note starting at a
+// tick of the timer and lasting its ticks.
+TEST_F(ExampleRecording, TheTunesRecordedNotesHaveThePitchesOfItsMelody) {
+  ASSERT_EQ(Run(tune::Main, {"--headless", "--keys", "auto", "--record-audio", path("tune.wav")}), 0) << errors_;
+  const auto samples = testing_support::ReadWav(path("tune.wav"));
+  ASSERT_TRUE(samples);
+  const auto onset = static_cast<std::size_t>(
+      std::find_if(samples->begin(), samples->end(), [](std::int16_t s) { return s != 0; }) - samples->begin());
+  constexpr double kSamplesPerTick = 65536.0 / 1193182.0 * 48000.0;
+  // The first note begins at a tick.
+  const double ticks_in = static_cast<double>(onset) / kSamplesPerTick;
+  EXPECT_NEAR(ticks_in, std::round(ticks_in), 1.0 / kSamplesPerTick);
+  for (std::size_t i = 0; i < tune::Melody().size(); ++i) {
+    const tune::Note& note = tune::Melody()[i];
+    const double start = static_cast<double>(onset) + tune::NoteStartTick(i) * kSamplesPerTick;
+    const auto from = static_cast<std::size_t>(start + 0.25 * note.ticks * kSamplesPerTick);
+    const auto to = static_cast<std::size_t>(start + 0.75 * (note.ticks - 1) * kSamplesPerTick);
+    EXPECT_NEAR(testing_support::ZeroCrossingHz(*samples, from, to), note.hz, note.hz * 0.005) << "note " << i;
+  }
 }
 
 }  // namespace

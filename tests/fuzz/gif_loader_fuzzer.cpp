@@ -91,7 +91,8 @@ struct GifCloser {
 // What the buffer and the palette hold before each load: patterns that no file gives.
 Buffer PatternBuffer() {
   Buffer buffer;
-  for (std::size_t i = 0; i < buffer.pixels.size(); ++i) buffer.pixels[i] = static_cast<Byte>(i * 13 + 5);
+  Byte* pixels = buffer.data();
+  for (std::size_t i = 0; i < std::size_t{Buffer::kWidth} * Buffer::kHeight; ++i) pixels[i] = static_cast<Byte>(i * 13 + 5);
   return buffer;
 }
 lumarc::Palette PatternPalette() {
@@ -118,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const lumarc::GifLoad load = lumarc::LoadGif(path, buffer, palette);
   if (!load.ok) {
     FUZZ_CHECK(load.error.find("'" + path + "'") != std::string::npos);
-    FUZZ_CHECK(buffer.pixels == given.pixels && palette == given_palette);
+    FUZZ_CHECK(buffer == given && palette == given_palette);
   }
 
   const Layout layout = FirstImage(data, size);

@@ -12,6 +12,7 @@
 
 #include "fuzz_check.h"
 #include "machine_state.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -46,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::MachineConfig config;
   config.initial_video_mode = input.ConsumeIntegral<Byte>();
   config.mouse_driver = input.ConsumeBool();
-  config.mouse_buttons = input.ConsumeIntegral<Word>();
   config.pace = PaceOf(input.ConsumeIntegral<Byte>());
   Machine machine(config);
   platform::MachineScope scope(machine);
@@ -61,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool video = number == 0x10;
     const bool keyboard = number == 0x16;
     const bool mouse = number == 0x33 && config.mouse_driver;
+    // The BIOS's clock: the timer's interrupt (its tick), the user's tick hook and 1Ah.
+    const bool clock = number == 0x08 || number == 0x1A || number == 0x1C;
     // A key read waits for a key, which no one gives here: a program would wait forever.
     const bool reads_a_key = keyboard && (in.ah() == 0x00 || in.ah() == 0x10);
     if (reads_a_key && machine.keys_buffered() == 0) continue;
@@ -75,8 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::Intr(number, out);
     const State after = Capture(machine);
 
-    // Pointer, index and segment registers are no service's output here.
-    FUZZ_CHECK(out.bp == in.bp && out.si == in.si && out.di == in.di && out.ds == in.ds && out.es == in.es);
+    // Pointer, index and segment registers are no service's output here, but for the font
+    // information's pointer in ES:BP, which lies in the video ROM.
+    const bool font_information = video && in.ax == 0x1130;
+    FUZZ_CHECK(out.si == in.si && out.di == in.di && out.ds == in.ds);
+    if (font_information) {
+      FUZZ_CHECK((out.es == in.es && out.bp == in.bp) || out.es == platform::kVideoRomSegment);
+    } else {
+      FUZZ_CHECK(out.bp == in.bp && out.es == in.es);
+    }
     // Only the keyboard's look at the next key reports in the flags: the zero flag.
     const bool looks_at_keys = keyboard && (in.ah() == 0x01 || in.ah() == 0x11);
     FUZZ_CHECK((out.flags & ~(looks_at_keys ? platform::kZeroFlag : 0u)) ==
@@ -84,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(after.now >= before.now);
     FUZZ_CHECK(after.mode == before.mode || KnownMode(after.mode));  // a mode set enters a known mode
 
-    if (!video && !keyboard && !mouse) {
+    if (!video && !keyboard && !mouse && !clock) {
       // The vector points at a bare return.
       FUZZ_CHECK(out == in);
       FUZZ_CHECK(after.now == before.now);
@@ -110,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (video && writes_characters && !mode13) FUZZ_CHECK(after.window == before.window);
     if (mouse && in.ax == 0x0000) {
-      FUZZ_CHECK(out.ax == 0xFFFF && out.bx == config.mouse_buttons);
+      FUZZ_CHECK(out.ax == 0xFFFF && out.bx == 3);
       FUZZ_CHECK(!after.pointer_shown);  // hidden after a reset
     }
   }

@@ -1,19 +1,23 @@
 // Key scripts: durations against a reference in wider integers, the parser against its
 // own rendering of what it parsed, and the key feed on a running clock, where every timed
 // key and mouse event must come at the first clock reading at or after its time and the
-// next wake-up must be exactly the next one's time. The input is the script, then a NUL
+// next wake-up must be exactly the next one's time. Relative times, held keys, modifiers
+// and the key gap are followed by a model of their own (ScriptModel). The input is the script, then a NUL
 // byte, then the steps of a program that waits, polls and reads keys.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "platform/run/key_script.h"
+#include "platform/run/key_table.h"
 #include "platform/pc/machine.h"
 
 namespace {
@@ -75,7 +79,7 @@ std::vector<std::string> KeyNames() {
   for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
   for (const char* name : {"Enter", "Esc", "Space", "Tab", "Backspace", "F1", "F2", "F3", "F4", "F5", "F6", "F7",
                            "F8", "F9", "F10", "F11", "F12", "Up", "Down", "Left", "Right", "Home", "End", "PgUp",
-                           "PgDn", "Ins", "Del"})
+                           "PgDn", "Ins", "Del", "Shift", "RShift", "Ctrl", "Alt"})
     names.emplace_back(name);
   return names;
 }
@@ -84,37 +88,56 @@ std::string NameOf(const ScriptedKey& key) {
   static const std::vector<std::string> names = KeyNames();
   if (key.ctrl_break) return "Ctrl-Break";
   for (const std::string& name : names)
-    if (platform::KeyByName(name) == key.key) return name;
+    if (platform::KeyByName(name).value_or(KeyStroke{}) == key.key && platform::KeyUsageOfName(name) == key.usage)
+      return name;
   FUZZ_CHECK(false);  // every parsed key has a name
   return {};
 }
 
-std::string TimeOf(std::uint64_t ns) {
+std::string Seconds(std::uint64_t ns) {
   const std::string fraction = std::to_string(1'000'000'000 + ns % 1'000'000'000).substr(1);
   return std::to_string(ns / 1'000'000'000) + "." + fraction + "s";
 }
 
-// The script item by item, each press on its own, each time in nanoseconds; the mouse's
-// events after the keys, a press and its release kClickHoldNs later at the same place as
-// a click, since that is what a click parses to (its release may lie past the latest time
-// a script may name).
+// The script item by item, each press on its own, each time in nanoseconds. A mouse
+// event goes just before the key that follows it (its `after_mouse`), the others after
+// the keys, so that every key follows the same event as before. A press and its release
+// kClickHoldNs later at the same place are written as a click, since that is what a click
+// parses to (its release may lie past the latest time a script may name), unless a key
+// follows the release.
 std::string Render(const KeyScript& script) {
   std::string text = script.auto_keys ? "auto" : "";
   auto item = [&text](const std::string& next) { text += (text.empty() ? "" : ",") + next; };
-  for (const ScriptedKey& key : script.keys) item(NameOf(key) + (key.at_ns ? "@" + TimeOf(*key.at_ns) : ""));
   const std::vector<ScriptedMouse>& mouse = script.mouse;
-  for (std::size_t i = 0; i < mouse.size(); ++i) {
-    const ScriptedMouse& event = mouse[i];
-    const bool click = event.left == ScriptedMouse::Button::Down && i + 1 < mouse.size() &&
-                       mouse[i + 1] == ScriptedMouse{event.at_ns + platform::kClickHoldNs, event.x, event.y,
-                                                     ScriptedMouse::Button::Up};
-    const char* word = click                                          ? "click"
-                       : event.left == ScriptedMouse::Button::Down ? "press"
-                       : event.left == ScriptedMouse::Button::Up   ? "release"
-                                                                   : "move";
-    item(std::string(word) + "@" + TimeOf(event.at_ns) + ":" + std::to_string(event.x) + "," + std::to_string(event.y));
-    if (click) ++i;
+  std::vector<bool> followed(mouse.size() + 1, false);  // a key follows the event
+  for (const ScriptedKey& key : script.keys)
+    if (key.after_mouse && *key.after_mouse < mouse.size()) followed[*key.after_mouse] = true;
+  std::size_t next_mouse = 0;
+  auto mouse_up_to = [&](std::size_t last) {  // the mouse's items up to the one at `last`
+    while (next_mouse <= last && next_mouse < mouse.size()) {
+      const ScriptedMouse& event = mouse[next_mouse];
+      const bool click = event.left == ScriptedMouse::Button::Down && next_mouse + 1 < mouse.size() &&
+                         !followed[next_mouse + 1] &&
+                         mouse[next_mouse + 1] == ScriptedMouse{event.at_ns + platform::kClickHoldNs, event.x,
+                                                                event.y, ScriptedMouse::Button::Up};
+      const char* word = click                                          ? "click"
+                         : event.left == ScriptedMouse::Button::Down ? "press"
+                         : event.left == ScriptedMouse::Button::Up   ? "release"
+                                                                     : "move";
+      item(std::string(word) + "@" + Seconds(event.at_ns) + ":" + std::to_string(event.x) + "," +
+           std::to_string(event.y));
+      next_mouse += click ? 2 : 1;
+    }
+  };
+  for (const ScriptedKey& key : script.keys) {
+    if (key.after_mouse) mouse_up_to(*key.after_mouse);
+    std::string word = NameOf(key);
+    if (key.at_ns) word += "@" + Seconds(*key.at_ns);
+    if (key.after_ns) word += "+" + Seconds(*key.after_ns);
+    if (key.hold_ns > 0) word += "/" + Seconds(key.hold_ns);
+    item(word);
   }
+  mouse_up_to(mouse.size());
   return text;
 }
 
@@ -130,23 +153,317 @@ Seen SeenOf(const ScriptedKey& key) {
   return Seen{KeyStroke{key.key.character, key.key.character == 0 ? key.key.scan : Byte{0}}, key.ctrl_break};
 }
 
-// Runs the feed as a host does and keeps the reference beside it: the timed keys in
-// time order (equal times in script order), the keys at waits in script order, the
-// mouse's events in time order (equal times in script order) and where they leave the
-// pointer and the left button.
+// --- The model of the forms beyond a plain time: a key after the previous event, an
+// untimed key after the key gap, held keys with their repeats and ends, the words of keys
+// pressed while modifiers are held, and the auto key, which stops a repeat as any key does. It keeps the keys in the script's order and judges
+// the gap by the times at which the program began its reads of the keyboard, as the driver
+// reports them, rather than by the machine's count of reads.
+class ScriptModel {
+ public:
+  ScriptModel(const KeyScript& script, std::uint64_t key_gap_ns)
+      : keys_(script.keys),
+        pressed_ns_(script.keys.size()),
+        known_ns_(script.keys.size()),
+        key_gap_ns_(key_gap_ns),
+        auto_keys_(script.auto_keys) {
+    for (const platform::ScriptedMouse& event : script.mouse) mouse_ns_.push_back(event.at_ns);
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i].at_ns || keys_[i].after_ns)
+        resolve(i);
+      else
+        at_wait_.push_back(i);
+    }
+  }
+
+  // The program began a read of the keyboard at `at_ns`; or, unread, it did not get to read
+  // it after all (NextKey found Ctrl-Break first), with no time passed.
+  void read_at(std::uint64_t at_ns) {
+    if (counted_later_ns_) last_read_ns_ = std::exchange(counted_later_ns_, std::nullopt);
+    read_before_ns_ = last_read_ns_;
+    last_read_ns_ = at_ns;
+  }
+  void unread() { last_read_ns_ = read_before_ns_; }
+  // The poll under way has found a key wait: the machine counts it after the wait's hooks,
+  // so it is a read for the looks after them only.
+  void read_counted_later() {
+    if (!last_read_ns_) return;
+    counted_later_ns_ = last_read_ns_;
+    last_read_ns_ = read_before_ns_;
+  }
+
+  // What the feed must do by `now`, with `buffered` words in the buffer and `key_waits` waits
+  // begun: the presses go into `pressed`, their words into the model's count of the buffer.
+  // Returns the next time.
+  std::uint64_t on_time(std::uint64_t now, Wide time_before, bool started, std::size_t buffered, int key_waits,
+                        std::vector<Seen>& pressed, bool& exact) {
+    buffered_ = buffered;
+    now_ = now;
+    if (counted_later_ns_ && now > *counted_later_ns_) last_read_ns_ = std::exchange(counted_later_ns_, std::nullopt);
+    for (bool acted = true; acted;) {
+      acted = false;
+      for (;;) {
+        std::size_t releasing = 0;
+        std::uint64_t release_ns = platform::kNever;
+        for (std::size_t i = 0; i < held_.size(); ++i) {
+          if (held_[i].release_ns < release_ns) {
+            release_ns = held_[i].release_ns;
+            releasing = i;
+          }
+        }
+        const std::uint64_t press_ns = due_.empty() ? platform::kNever : due_.begin()->first;
+        const std::uint64_t earliest = std::min({release_ns, press_ns, next_repeat_ns_});
+        if (earliest > now) break;
+        // At one time an end comes first, then a press, then a repeat.
+        if (release_ns == earliest) {
+          release(releasing);
+        } else if (press_ns == earliest) {
+          const std::size_t index = due_.begin()->second;
+          due_.erase(due_.begin());
+          // Not pressed late, unless its time became known only now (after a key pressed at
+          // a wait that has just begun).
+          FUZZ_CHECK(!started || press_ns > time_before || known_ns_[index] >= time_before);
+          press(index, press_ns, pressed, exact);
+        } else {
+          FUZZ_CHECK(!started || earliest > time_before || repeat_known_ns_ >= time_before);
+          repeat(now, pressed, exact);
+        }
+        acted = true;
+      }
+      look_at_reads(now);
+      if (gap_passed(now)) {
+        // Not late: after the gap, only the wait for a read in the slice it ended in (up to
+        // that slice's end) delays the key.
+        FUZZ_CHECK(!started || gap_slice_end() > time_before);
+        const std::size_t index = at_wait_.front();
+        at_wait_.pop_front();
+        watch_.reset();
+        press(index, now, pressed, exact);
+        acted = true;
+      }
+    }
+    if (auto_key_ && auto_key_->at_ns <= now) {
+      // Only into the wait it was booked for, with nothing pressed since.
+      const bool same_wait = key_waits == auto_key_->key_wait && buffered_ == 0;
+      auto_key_.reset();
+      if (same_wait) {
+        typed_elsewhere();
+        word(ScriptedKey{platform::kSpaceKey, false, std::nullopt}, true, pressed, exact);
+      }
+    }
+    std::uint64_t next = std::min(due_.empty() ? platform::kNever : due_.begin()->first, next_repeat_ns_);
+    for (const Held& held : held_) next = std::min(next, held.release_ns);
+    if (watch_) {
+      const std::uint64_t due_ns = watch_->steady_since_ns + key_gap_ns_;
+      next = std::min({next, watch_->slice_end_ns, due_ns > now ? due_ns : platform::kNever});
+    }
+    if (auto_key_) next = std::min(next, auto_key_->at_ns);
+    return next;
+  }
+
+  // The program began its wait number `key_waits`: the next untimed key goes now, or the
+  // auto key is booked for a second later.
+  bool on_key_wait(std::uint64_t now, int key_waits, std::size_t buffered, std::vector<Seen>& pressed, bool& exact) {
+    auto_key_.reset();
+    if (at_wait_.empty()) {
+      if (auto_keys_) auto_key_ = AutoKey{now + platform::kAutoKeyDelayNs, key_waits};
+      return auto_keys_;
+    }
+    buffered_ = buffered;
+    now_ = now;
+    const std::size_t index = at_wait_.front();
+    at_wait_.pop_front();
+    watch_.reset();
+    press(index, now, pressed, exact);
+    return true;
+  }
+
+  // A key from outside the script (the auto key) was typed: it stops the repeat.
+  void typed_elsewhere() {
+    repeating_.reset();
+    next_repeat_ns_ = platform::kNever;
+  }
+
+  std::size_t buffered() const { return buffered_; }
+  bool broke() const { return broke_; }
+
+ private:
+  struct Held {
+    std::size_t index;
+    std::uint64_t release_ns;
+  };
+  struct AutoKey {
+    std::uint64_t at_ns;
+    int key_wait;
+  };
+  struct Watch {
+    std::size_t index;
+    std::uint64_t steady_since_ns;
+    std::uint64_t slice_end_ns;
+    std::uint64_t looked_ns;  // when the reads were last looked at
+  };
+
+  static std::uint64_t Later(std::uint64_t at_ns, std::uint64_t after_ns) {
+    const Wide sum = Wide{at_ns} + after_ns;
+    return sum > platform::kLatestScriptTimeNs ? std::max(at_ns, platform::kLatestScriptTimeNs)
+                                               : static_cast<std::uint64_t>(sum);
+  }
+
+  // The previous event's time, once it has happened.
+  std::optional<std::uint64_t> previous_ns(std::size_t i) const {
+    if (keys_[i].after_mouse) return *keys_[i].after_mouse < mouse_ns_.size() ? mouse_ns_[*keys_[i].after_mouse] : 0;
+    if (i == 0) return 0;
+    return pressed_ns_[i - 1];
+  }
+
+  void resolve(std::size_t i) {
+    known_ns_[i] = now_;
+    if (keys_[i].at_ns) {
+      due_.insert({*keys_[i].at_ns, i});
+    } else if (const auto since = previous_ns(i)) {
+      due_.insert({Later(*since, *keys_[i].after_ns), i});
+    }
+  }
+
+  platform::ShiftState modifiers() const {
+    platform::ShiftState state;
+    for (const Held& held : held_) platform::HoldModifier(keys_[held.index].usage, state);
+    return state;
+  }
+
+  void word(const ScriptedKey& key, bool first, std::vector<Seen>& pressed, bool& exact) {
+    std::optional<Seen> seen;
+    const platform::ShiftState state = modifiers();
+    if (key.ctrl_break) {
+      if (first) seen = Seen{{}, true};
+    } else if (key.usage == 0 || platform::BiosShiftFlags(state) == 0) {
+      if (key.key != KeyStroke{}) seen = SeenOf(key);
+    } else {
+      const platform::MappedKey mapped = platform::MapHostKey(key.usage, platform::ModifiersOf(state));
+      if (mapped.action == platform::KeyAction::Key) seen = SeenOf(ScriptedKey{mapped.key, false, std::nullopt});
+      if (mapped.action == platform::KeyAction::CtrlBreak && first) seen = Seen{{}, true};
+    }
+    if (!seen) return;
+    broke_ = broke_ || seen->ctrl_break;  // Ctrl-Break, or Ctrl+C with Ctrl held
+    if (buffered_ == Machine::kKeyBufferCapacity) {
+      exact = false;  // dropped
+      return;
+    }
+    ++buffered_;
+    pressed.push_back(*seen);
+  }
+
+  void press(std::size_t i, std::uint64_t at_ns, std::vector<Seen>& pressed, bool& exact) {
+    const ScriptedKey& key = keys_[i];
+    pressed_ns_[i] = at_ns;
+    auto_key_.reset();
+    if (i + 1 < keys_.size() && !keys_[i + 1].after_mouse && !keys_[i + 1].at_ns && keys_[i + 1].after_ns)
+      resolve(i + 1);
+    if (key.hold_ns == 0 || key.usage == 0) {
+      typed_elsewhere();
+      word(key, true, pressed, exact);
+      return;
+    }
+    held_.push_back({i, at_ns + key.hold_ns});
+    word(key, true, pressed, exact);
+    repeating_ = i;
+    next_repeat_ns_ = at_ns + platform::kTypematicDelayNs;
+    repeat_known_ns_ = now_;
+  }
+
+  void repeat(std::uint64_t now, std::vector<Seen>& pressed, bool& exact) {
+    const Held* held = nullptr;
+    for (const Held& h : held_)
+      if (h.index == *repeating_) held = &h;
+    FUZZ_CHECK(held != nullptr);
+    const std::uint64_t repeat_ns = next_repeat_ns_;
+    next_repeat_ns_ += platform::kTypematicPeriodNs;
+    repeat_known_ns_ = now_;
+    if (buffered_ < Machine::kKeyBufferCapacity) {
+      word(keys_[held->index], false, pressed, exact);
+      return;
+    }
+    exact = false;  // the repeats fall away while the buffer is full, up to now
+    if (now > repeat_ns) {
+      const std::uint64_t last = std::min(now, held->release_ns - 1);
+      if (last >= next_repeat_ns_)
+        next_repeat_ns_ += ((last - next_repeat_ns_) / platform::kTypematicPeriodNs + 1) * platform::kTypematicPeriodNs;
+    }
+  }
+
+  void release(std::size_t h) {
+    if (repeating_ == held_[h].index) typed_elsewhere();
+    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(h));
+  }
+
+  // The end of the slice in which the gap ends (the gap's end itself when it falls on one).
+  std::uint64_t gap_slice_end() const {
+    const std::uint64_t due_ns = watch_->steady_since_ns + key_gap_ns_;
+    const std::uint64_t start_ns = watch_->slice_end_ns - platform::kKeyReadSliceNs;
+    if (due_ns > start_ns) return watch_->slice_end_ns;
+    return start_ns - (start_ns - due_ns) / platform::kKeyReadSliceNs * platform::kKeyReadSliceNs;
+  }
+  // The gap ends inside the slice under way, which then needs a read of its own.
+  bool ends_in_slice() const {
+    return watch_->steady_since_ns + key_gap_ns_ > watch_->slice_end_ns - platform::kKeyReadSliceNs;
+  }
+  bool gap_passed(std::uint64_t now) const {
+    if (!watch_ || watch_->steady_since_ns + key_gap_ns_ > now) return false;
+    return !ends_in_slice() || (last_read_ns_ && *last_read_ns_ >= watch_->looked_ns);
+  }
+
+  // The 50 ms slices of the front untimed key's gap, counted from its previous event: a
+  // slice in which no read began since the last look starts the gap anew at its end.
+  void look_at_reads(std::uint64_t now) {
+    if (at_wait_.empty()) {
+      watch_.reset();
+      return;
+    }
+    const std::size_t index = at_wait_.front();
+    if (!watch_ || watch_->index != index) {
+      watch_.reset();
+      const auto since = previous_ns(index);
+      if (!since || *since > now) return;
+      watch_ = Watch{index, *since, *since + platform::kKeyReadSliceNs, now};
+    }
+    if (watch_->slice_end_ns > now) return;
+    const bool read = last_read_ns_ && *last_read_ns_ >= watch_->looked_ns;
+    const std::uint64_t later = (now - watch_->slice_end_ns) / platform::kKeyReadSliceNs;
+    if (!read || later > 0) watch_->steady_since_ns = watch_->slice_end_ns + later * platform::kKeyReadSliceNs;
+    watch_->slice_end_ns += (later + 1) * platform::kKeyReadSliceNs;
+    watch_->looked_ns = now;
+  }
+
+  std::vector<ScriptedKey> keys_;
+  std::vector<std::optional<std::uint64_t>> pressed_ns_;
+  std::vector<std::uint64_t> known_ns_;  // when each key's time became known
+  std::vector<std::uint64_t> mouse_ns_;
+  std::uint64_t key_gap_ns_;
+  std::uint64_t now_ = 0;
+  std::set<std::pair<std::uint64_t, std::size_t>> due_;  // keys with a time: the time, the place
+  std::deque<std::size_t> at_wait_;
+  std::optional<Watch> watch_;
+  std::optional<std::uint64_t> last_read_ns_;
+  std::optional<std::uint64_t> read_before_ns_;
+  std::optional<std::uint64_t> counted_later_ns_;
+  std::vector<Held> held_;
+  std::optional<std::size_t> repeating_;
+  std::uint64_t next_repeat_ns_ = platform::kNever;
+  std::uint64_t repeat_known_ns_ = 0;  // when next_repeat_ns_ was set
+  std::size_t buffered_ = 0;
+  bool broke_ = false;
+  bool auto_keys_;
+  std::optional<AutoKey> auto_key_;
+};
+
+// Runs the feed as a host does and keeps the reference beside it: the keys with a time in
+// time order (equal times in script order), the keys at waits in script order, as the model
+// has them; the mouse's events in time order (equal times in script order) and where they
+// leave the pointer and the left button.
 class FeedHost final : public platform::Host {
  public:
-  explicit FeedHost(const KeyScript& script)
-      : feed_(script), auto_keys_(script.auto_keys), mouse_events_(script.mouse) {
-    for (const ScriptedKey& key : script.keys) {
-      if (key.at_ns)
-        timed_.push_back(key);
-      else
-        at_wait_.push_back(key);
-      breaks_ = breaks_ || key.ctrl_break;
-    }
-    std::stable_sort(timed_.begin(), timed_.end(),
-                     [](const ScriptedKey& a, const ScriptedKey& b) { return *a.at_ns < *b.at_ns; });
+  FeedHost(const KeyScript& script, std::uint64_t key_gap_ns)
+      : feed_(script, key_gap_ns), model_(script, key_gap_ns), mouse_events_(script.mouse) {
+    for (const ScriptedKey& key : script.keys) breaks_ = breaks_ || key.ctrl_break;
     std::stable_sort(mouse_events_.begin(), mouse_events_.end(),
                      [](const ScriptedMouse& a, const ScriptedMouse& b) { return a.at_ns < b.at_ns; });
   }
@@ -158,17 +475,14 @@ class FeedHost final : public platform::Host {
   std::vector<Seen> pressed;  // what the reference expects, in order
   bool exact = true;          // no key can have been dropped from a full buffer
 
+  // The program begins a read of the keyboard now.
+  void read_at(std::uint64_t now) { model_.read_at(now); }
+  void unread() { model_.unread(); }
+
   std::uint64_t on_time(Machine& machine) override {
     const std::uint64_t now = machine.now_ns();
-    std::size_t due = 0;
-    bool breaks = false;
-    while (next_timed_ < timed_.size() && *timed_[next_timed_].at_ns <= now) {
-      const ScriptedKey& key = timed_[next_timed_++];
-      FUZZ_CHECK(!started || *key.at_ns > time_before);  // not pressed late
-      pressed.push_back(SeenOf(key));
-      breaks = breaks || key.ctrl_break;
-      ++due;
-    }
+    std::uint64_t reference_next =
+        model_.on_time(now, time_before, started, machine.keys_buffered(), machine.key_waits(), pressed, exact);
     while (next_mouse_ < mouse_events_.size() && mouse_events_[next_mouse_].at_ns <= now) {
       const ScriptedMouse& event = mouse_events_[next_mouse_++];
       FUZZ_CHECK(!started || event.at_ns > time_before);  // not late either
@@ -179,43 +493,29 @@ class FeedHost final : public platform::Host {
       if (event.left != ScriptedMouse::Button::Keep)
         mouse_.buttons = event.left == ScriptedMouse::Button::Down ? platform::Word{1} : platform::Word{0};
     }
-    const std::size_t before = machine.keys_buffered();
+    if (next_mouse_ < mouse_events_.size()) reference_next = std::min(reference_next, mouse_events_[next_mouse_].at_ns);
     const std::uint64_t next = feed_.on_time(machine);
     FUZZ_CHECK(machine.mouse_input() == mouse_);
-    std::uint64_t reference_next = next_timed_ < timed_.size() ? *timed_[next_timed_].at_ns : platform::kNever;
-    if (next_mouse_ < mouse_events_.size()) reference_next = std::min(reference_next, mouse_events_[next_mouse_].at_ns);
     FUZZ_CHECK(next > now);  // else the machine would ask again at once, forever
     wake = next;
-    if (auto_keys_) {
-      FUZZ_CHECK(next <= reference_next);
-    } else {
-      FUZZ_CHECK(next == reference_next);
-      if (before + due > Machine::kKeyBufferCapacity) exact = false;
-      if (!breaks && exact) FUZZ_CHECK(machine.keys_buffered() == before + due);
-    }
+    FUZZ_CHECK(next == reference_next);
+    if (exact) FUZZ_CHECK(machine.keys_buffered() == model_.buffered());
     return next;
   }
 
   void on_key_wait(Machine& machine) override {
-    const bool has_key = !at_wait_.empty();
-    if (has_key) {
-      if (machine.keys_buffered() == Machine::kKeyBufferCapacity) exact = false;
-      pressed.push_back(SeenOf(at_wait_.front()));
-      at_wait_.pop_front();
-    }
-    FUZZ_CHECK(feed_.on_key_wait(machine) == (has_key || auto_keys_));
+    model_.read_counted_later();
+    const bool answered = model_.on_key_wait(machine.now_ns(), machine.key_waits(), machine.keys_buffered(), pressed, exact);
+    FUZZ_CHECK(feed_.on_key_wait(machine) == answered);
   }
 
   // The keys read back can be compared press for press.
-  bool comparable() const { return exact && !auto_keys_ && !breaks_; }
+  bool comparable() const { return exact && !breaks_ && !model_.broke(); }
 
  private:
   platform::KeyFeed feed_;
-  bool auto_keys_;
+  ScriptModel model_;
   bool breaks_ = false;
-  std::vector<ScriptedKey> timed_;
-  std::size_t next_timed_ = 0;
-  std::deque<ScriptedKey> at_wait_;
   std::vector<ScriptedMouse> mouse_events_;
   std::size_t next_mouse_ = 0;
   Machine::MouseInput mouse_;  // where the events so far leave the mouse
@@ -228,23 +528,37 @@ void CheckDuration(std::string_view text) {
 void RunFeed(const KeyScript& script, const std::uint8_t* steps, std::size_t step_count) {
   platform::MachineConfig config;
   config.pace = platform::kSpeedMax;
-  // The first step's top bit has every poll of a wait simulated instead of the wait jumped.
+  // The first step's top bit has every poll of a wait simulated instead of the wait jumped;
+  // its next bit sets a key gap of 10 to 640 ms instead of the default.
   config.jump_key_waits = step_count == 0 || (steps[0] & 0x80u) == 0;
+  const std::uint64_t key_gap_ns =
+      step_count > 0 && (steps[0] & 0x40u) != 0 ? (steps[0] % 64u + 1u) * 10'000'000u : platform::kDefaultKeyGapNs;
   Machine machine(config);
-  FeedHost host(script);
+  FeedHost host(script, key_gap_ns);
   machine.attach_host(&host);
   host.started = true;
 
   Wide clock = 0;  // the reference clock: every charge the machine makes, summed wide
   std::vector<Seen> read;
   const std::uint64_t poll = machine.config().pace.key_poll_ns;
+  // NextKey, a read of the keyboard, unless it finds Ctrl-Break before it reads.
+  auto next_key = [&] {
+    const std::uint64_t start = machine.now_ns();
+    host.read_at(start);
+    try {
+      return machine.next_key();
+    } catch (const platform::ProgramExit&) {
+      if (machine.now_ns() == start) host.unread();
+      throw;
+    }
+  };
   auto read_keys = [&] {
     while (machine.keys_buffered() > 0) {
       host.time_before = machine.now_ns();
-      const platform::Byte character = machine.next_key();  // one poll: a key is waiting
+      const platform::Byte character = next_key();  // one poll: a key is waiting
       clock += poll;
       KeyStroke key{character, 0};
-      if (character == 0) key.scan = machine.next_key();  // the scan code, without a poll
+      if (character == 0) key.scan = next_key();  // the scan code, without a poll
       read.push_back(Seen{key, false});
     }
   };
@@ -276,6 +590,7 @@ void RunFeed(const KeyScript& script, const std::uint8_t* steps, std::size_t ste
             const Wide polls = jumps && event > now ? (event - now - 1) / poll + 1 : 1;
             const std::uint64_t polls_before = machine.key_polls();
             bool waiting = false;
+            host.read_at(machine.now_ns());
             advance([&] { waiting = machine.key_waiting(); }, polls * poll);
             FUZZ_CHECK(machine.key_polls() - polls_before == polls);
             if (waiting) break;

@@ -14,6 +14,7 @@
 #include "fuzz_check.h"
 #include "machine_state.h"
 #include "lumarc/lumarc.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/run/browser_keys.h"
+#include "platform/run/key_table.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "platform/capture/gif_output.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/video/frame_bus.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "platform/video/scan_out.h"
 #include "test_machine.h"
@@ -107,16 +108,16 @@ TEST_F(GifOutputTest, EveryPictureIsLaidOutSharpOnOneFrameSize) {
 // A host that hands every retrace to the sink, as the hosts do.
 class SinkHost : public platform::Host {
  public:
-  explicit SinkHost(platform::RetraceSink& sink) : sink_(sink) {}
+  explicit SinkHost(platform::FrameBus& sink) : sink_(sink) {}
   void on_retrace(platform::Machine& machine) override { sink_.on_retrace(machine); }
 
  private:
-  platform::RetraceSink& sink_;
+  platform::FrameBus& sink_;
 };
 
 TEST_F(GifOutputTest, ARunThatEndsInTextModeEndsOnItsTextScreen) {
   testing_support::TestMachine pc;
-  platform::RetraceSink sink;
+  platform::FrameBus sink;
   platform::GifRecorder recorder(path("run.gif"), 0, kWidth, kHeight);
   platform::GifOutput output(recorder);
   sink.add_output(output);

@@ -154,6 +154,22 @@ TEST_F(GifRecorderTest, APaletteThatComesBackUsesTheFilesTableAgain) {
   EXPECT_TRUE(SameColours(gif->SavedImages[3].ImageDesc.ColorMap, second));
 }
 
+// A change of one high DAC entry alone is a frame of its own: the palette is compared
+// whole, not its first entries only.
+TEST_F(GifRecorderTest, AChangeOfOneHighDacEntryIsAFrame) {
+  Screen screen(kWidth * kHeight, 230);
+  Palette palette = TestPalette(0);
+  platform::GifRecorder recorder(path("show.gif"), 0);
+  EXPECT_TRUE(recorder.add_frame(0, screen.data(), palette));
+  palette[230] = platform::Rgb6{63, 0, 0};
+  EXPECT_TRUE(recorder.add_frame(100'000'000, screen.data(), palette));
+  recorder.finish(200'000'000, screen.data(), palette);
+  auto gif = SlurpGif(path("show.gif"));
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->ImageCount, 2);
+  EXPECT_TRUE(SameColours(gif->SavedImages[1].ImageDesc.ColorMap, palette));
+}
+
 TEST_F(GifRecorderTest, DelaysDoNotDriftOverManyRetraces) {
   // A change at every retrace, 1.43 cs apart: changes closer than 2 cs share a frame, so
   // the delays are 2 or 3 cs and still add up to the whole.

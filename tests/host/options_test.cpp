@@ -1,8 +1,9 @@
 // The options of the pace, capture and the window: values, the two forms of --snapshot,
-// and the errors.
+// and the errors; the web page's address beside the command line.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/run/options.h"
@@ -99,6 +100,11 @@ TEST(CaptureOptions, Errors) {
       {{"--snapshot"}, "requires an argument"},
       {{"--snapshot="}, "--snapshot: the directory name is empty"},
       {{"--screenshots=dir"}, "doesn't allow an argument"},
+      {{"--record-audio", "show.mp3"}, "--record-audio: the file name must end in .wav, not 'show.mp3'"},
+      {{"--record-audio", "show.gif"}, "--record-audio: the file name must end in .wav"},
+      {{"--record-audio="}, "--record-audio: the file name is empty"},
+      {{"--mute=yes"}, "doesn't allow an argument"},
+      {{"--trace-ticks"}, "--trace-ticks: say where the trace goes with --trace FILE"},
   };
   for (const Bad& b : bad) {
     std::string error;
@@ -107,11 +113,124 @@ TEST(CaptureOptions, Errors) {
   }
 }
 
+TEST(CaptureOptions, SoundAndTicks) {
+  std::string error;
+  auto options = Parse({"--record-audio", "SHOW.WAV", "--mute", "--trace=-", "--trace-ticks"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->record_audio_path, "SHOW.WAV");
+  EXPECT_TRUE(options->mute);
+  EXPECT_TRUE(options->trace_ticks);
+  // The page mutes, but writes no files.
+  EXPECT_TRUE(platform::ParseHostOptions({"--mute"}, error, platform::OptionSource::Page)) << error;
+  for (const char* file_option : {"--record-audio=x.wav", "--trace-ticks"}) {
+    EXPECT_FALSE(platform::ParseHostOptions({file_option}, error, platform::OptionSource::Page)) << file_option;
+    EXPECT_NE(error.find("on the command line"), std::string::npos) << error;
+  }
+}
+
 TEST(CaptureOptions, HelpNamesEveryOption) {
   std::string help = platform::HostOptionsHelp();
   for (const char* option : {"--speed 286|386|486|max", "--record FILE", "--capture-dir DIR", "--aspect 4:3|square",
-                             "--fullscreen", "--snapshot DIR", "--screenshots"})
+                             "--fullscreen", "--snapshot DIR", "--screenshots", "--record-audio FILE.wav", "--mute",
+                             "--trace-ticks"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+// What a parse gave: the error, or the options that the rows below tell apart.
+std::string Outcome(const std::optional<platform::HostOptions>& options, const std::string& error) {
+  if (!options) return "error: " + error;
+  std::string text = "speed=" + options->speed_name;
+  if (options->headless) text += " headless";
+  if (options->help) text += " help";
+  if (options->version) text += " version";
+  if (options->keys.auto_keys) text += " auto";
+  text += " keys=" + std::to_string(options->keys.keys.size());
+  if (!options->program_words.empty()) text += " words=" + platform::JoinCommandLine(options->program_words);
+  return text;
+}
+
+// The address as the page reads it: its words, then the command line's parser.
+std::string PageOutcome(std::string_view query, std::optional<platform::HostOptions>* parsed = nullptr) {
+  std::string error;
+  const auto address = platform::ParsePageAddress(query, error);
+  if (!address) return "error: " + error;
+  auto options = platform::ParseHostOptions(address->words, error, platform::OptionSource::Page);
+  if (parsed) *parsed = options;
+  return Outcome(options, error);
+}
+
+std::string CommandLineOutcome(const std::vector<std::string>& args,
+                               std::optional<platform::HostOptions>* parsed = nullptr) {
+  std::string error;
+  auto options = platform::ParseHostOptions(args, error);
+  if (parsed) *parsed = options;
+  return Outcome(options, error);
+}
+
+TEST(PageAddress, SaysWhatTheCommandLineSays) {
+  struct Row {
+    std::string_view query;
+    std::vector<std::string> command_line;
+    std::string outcome;  // of both
+  };
+  const Row rows[] = {
+      {"?program=demo&headless&keys=Esc", {"--headless", "--keys", "Esc"}, "speed=386 headless keys=1"},
+      {"?program=demo&version", {"--version"}, "speed=386 version keys=0"},
+      {"?help", {"--help"}, "speed=386 help keys=0"},
+      {"?program=demo&args=/b+x&keys=auto&speed=max", {"--keys=auto", "--speed=max", "--", "/b", "x"},
+       "speed=max auto keys=0 words=/b x"},
+      // The last of a repeated parameter wins, "args" too; an earlier bad option is still an
+      // error.
+      {"?args=%2Fb&args=x", {"--", "x"}, "speed=386 keys=0 words=x"},
+      {"?speed=max&speed=286", {"--speed=max", "--speed", "286"}, "speed=286 keys=0"},
+      {"?speed=fast&speed=max", {"--speed=fast", "--speed=max"},
+       "error: --speed: expected 286, 386, 486 or max, not 'fast'"},
+      // name= is an empty value, a bare name an option without one, never given the "--"
+      // that comes before the program's words.
+      {"?keys=", {"--keys="}, "speed=386 keys=0"},
+      {"?keys", {"--keys"}, "error: option '--keys' requires an argument"},
+      {"?headless=", {"--headless="}, "error: option '--headless' doesn't allow an argument"},
+      {"?frobnicate", {"--frobnicate"}, "error: unrecognized option '--frobnicate'"},
+  };
+  for (const Row& row : rows) {
+    std::optional<platform::HostOptions> page;
+    std::optional<platform::HostOptions> command_line;
+    EXPECT_EQ(PageOutcome(row.query, &page), row.outcome) << row.query;
+    EXPECT_EQ(CommandLineOutcome(row.command_line, &command_line), row.outcome)
+        << ::testing::PrintToString(row.command_line);
+    if (page && command_line) {
+      EXPECT_EQ(page->keys, command_line->keys) << row.query;
+    }
+  }
+}
+
+TEST(PageAddress, DiffersFromTheCommandLineWhereTheAddressCannotSayTheSame) {
+  struct Row {
+    std::string_view query;
+    std::string page;
+    std::vector<std::string> command_line;  // the same words; empty where no argument can hold them
+    std::string command_line_outcome;
+  };
+  const Row rows[] = {
+      // No argument holds a NUL; cut there, the address would lose what follows unseen.
+      {"?keys=%00", "error: the address holds a NUL byte (%00) in '%00'", {}, ""},
+      {"?keys=Space%00&speed=fast", "error: the address holds a NUL byte (%00) in 'Space%00'", {}, ""},
+      {"?keys=Space%2", "error: the address has a malformed escape in 'Space%2'", {}, ""},
+      // A bare name never takes the next parameter as its value, as --keys takes the next word.
+      {"?keys&headless", "error: option '--keys' requires an argument", {"--keys", "--headless"},
+       "error: --keys: unknown key '--headless'"},
+      // Files are written on the command line only.
+      {"?snapshot=out", "error: snapshots are taken on the command line; on the page, use the screenshot button",
+       {"--snapshot=out"}, "speed=386 keys=0"},
+      {"?trace=-", "error: the trace is written on the command line", {"--trace=-"}, "speed=386 keys=0"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(PageOutcome(row.query), row.page) << row.query;
+    if (!row.command_line.empty()) {
+      EXPECT_EQ(CommandLineOutcome(row.command_line), row.command_line_outcome)
+          << ::testing::PrintToString(row.command_line);
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "lumarc/ext/buffer.h"
+#include "lumarc/lumarc.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pace.h"
 #include "test_machine.h"
@@ -37,7 +39,7 @@ void Bios(Machine& machine, Byte ah, Byte al, platform::Word cx = 0, platform::W
 // One column of a shaded box as the direct path draws it: the bytes, then their charge.
 void DirectColumn(Machine& machine, int x, int y, int height, Byte colour) {
   for (int row = y; row < y + height; ++row) machine.video_window()[row * 320 + x] = colour;
-  machine.charge_video_writes(static_cast<std::uint64_t>(height));
+  platform::ChargeVideoWrites(static_cast<std::uint64_t>(height));
 }
 
 // A little of everything that is charged: a mode set, a 51x51 box drawn directly and read
@@ -46,7 +48,7 @@ void DirectColumn(Machine& machine, int x, int y, int height, Byte colour) {
 void KnownSequence(Machine& machine) {
   Bios(machine, 0x00, 0x13);
   for (int x = 50; x <= 100; ++x) DirectColumn(machine, x, 50, 51, static_cast<Byte>(x));
-  machine.charge_video_reads(51);
+  platform::ChargeVideoReads(51);
   for (platform::Word i = 0; i < 100; ++i) Bios(machine, 0x0C, static_cast<Byte>(i), i, 120);
   Bios(machine, 0x09, 'A', 5, 0, 14);
   Bios(machine, 0x02, 0, 0, 0x0203);
@@ -79,6 +81,32 @@ TEST(Pace, AKnownSequenceCostsTheDocumentedTime) {
   }
 }
 
+TEST(Pace, AWholeScreenCopiedAsABlockTakesTheDocumentedTime) {
+  struct Case {
+    const char* speed;
+    const PaceProfile& pace;
+    std::uint64_t ns;  // 64 000 bytes over the card's bus
+  };
+  const Case cases[] = {
+      {"286", platform::kSpeed286, 48'000'000},  // 1.3 MB/s, 3.4 frames
+      {"386", platform::kSpeed386, 19'200'000},  // 3.3 MB/s, 1.3 frames
+      {"486", platform::kSpeed486, 3'200'000},   // 20 MB/s, a fifth of a frame
+      {"max", platform::kSpeedMax, 0},
+  };
+  static const lumarc::Buffer buffer;
+  for (const Case& c : cases) {
+    TestMachine pc(WithPace(c.pace));
+    lumarc::Start();
+    const std::uint64_t before = pc->now_ns();
+    lumarc::BlitBuffer(buffer);
+    EXPECT_EQ(pc->now_ns() - before, c.ns) << "--speed " << c.speed;
+  }
+  // At the default pace the copy fits within two frames, and so lands between a retrace
+  // and the one after the next.
+  EXPECT_GT(64'000 * platform::kSpeed386.video_block_write_ns, platform::RetraceTimeNs(1));
+  EXPECT_LE(64'000 * platform::kSpeed386.video_block_write_ns, platform::RetraceTimeNs(2));
+}
+
 TEST(Pace, ProfilesKeepTheirDocumentedProportions) {
   const std::uint64_t frame_ns = platform::RetraceTimeNs(1);
   const PaceProfile profiles[] = {platform::kSpeed286, platform::kSpeed386, platform::kSpeed486};
@@ -105,7 +133,10 @@ TEST(Pace, ProfilesKeepTheirDocumentedProportions) {
     EXPECT_GT(slow.bios_set_mode_ns, fast.bios_set_mode_ns);
     EXPECT_GT(slow.bios_other_ns, fast.bios_other_ns);
     EXPECT_GT(slow.key_poll_ns, fast.key_poll_ns);
+    EXPECT_GT(slow.video_block_write_ns, fast.video_block_write_ns);
   }
+  // A block move is held to the bus alone: far cheaper a byte than a step of a loop.
+  for (const PaceProfile& pace : profiles) EXPECT_LE(10 * pace.video_block_write_ns, pace.video_write_ns);
 }
 
 TEST(Pace, TheAccountingChangesNothingThatIsDrawn) {

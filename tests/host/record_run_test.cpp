@@ -2,6 +2,7 @@
 // follows the run's pace and length, survives an interruption whole, and fails at start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,9 @@
 #include <unistd.h>
 
 #include "capture_files.h"
+#include "mouse_arrow.h"
 #include "platform/run_program.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "run_captured.h"
 
@@ -45,6 +48,22 @@ void TinyShow() {
   platform::VideoMemory()[0] = 15;
   platform::ChargeVideoWrites(1);
   platform::WaitMs(500);
+}
+
+// Mode 13h filled with colour 3 and the mouse pointer shown, then a second in steps of
+// 10 ms, at whose ends the host's times come.
+void PointerShow() {
+  program_ran = true;
+  platform::Registers regs;
+  regs.ax = 0x0013;
+  platform::Intr(0x10, regs);
+  std::fill_n(platform::VideoMemory(), platform::kScreenBytes, platform::Byte{3});
+  platform::ChargeVideoWrites(platform::kScreenBytes);
+  regs.ax = 0x0000;
+  platform::Intr(0x33, regs);
+  regs.ax = 0x0001;
+  platform::Intr(0x33, regs);
+  for (int step = 0; step < 100; ++step) platform::WaitMs(10);
 }
 
 class RecordRunTest : public CaptureDir {
@@ -80,6 +99,42 @@ TEST_F(RecordRunTest, TheRecordingFollowsTheRunsPaceAndLength) {
   EXPECT_EQ(gif->SavedImages[2].ImageDesc.Width, 2);
   const int delays[] = {4, 101, 49};  // ends at 4, 105 and 154 cs
   for (int i = 0; i < 3; ++i) EXPECT_EQ(DelayCs(gif.get(), i), delays[i]) << "frame " << i;
+}
+
+TEST_F(RecordRunTest, TheMousePointerIsInTheSnapshotsAndTheRecording) {
+  std::filesystem::create_directories(path("snaps"));
+  ASSERT_EQ(testing_support::RunCaptured(platform::ProgramInfo{"pointer", "a test", ""},
+                                         {"pointer", "--headless", "--speed", "max", "--keys", "move@500ms:100,50", "--snapshot-at",
+                                          "250ms,750ms", "--snapshot", path("snaps"), "--record", path("run.gif")},
+                                         PointerShow, errors_),
+            0)
+      << errors_;
+  // The screen with the arrow at the reset's place, then where the host's pointer went.
+  std::vector<platform::Byte> centred(platform::kScreenBytes, 3), moved(platform::kScreenBytes, 3);
+  testing_support::DrawArrow(centred.data(), 160, 100);
+  testing_support::DrawArrow(moved.data(), 100, 50);
+  EXPECT_TRUE(testing_support::ReadIndexedPng(path("snaps/t-000250ms.png")).pixels == centred);
+  EXPECT_TRUE(testing_support::ReadIndexedPng(path("snaps/t-000750ms.png")).pixels == moved);
+
+  // The recording's frames drawn over one another, each pixel of mode 13h 2 x 2 in them.
+  auto gif = SlurpGif(path("run.gif"));
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->SWidth, 640);
+  std::vector<platform::Byte> canvas(640 * 400, 0);
+  std::vector<std::vector<platform::Byte>> screens;
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& image = gif->SavedImages[i];
+    const GifImageDesc& desc = image.ImageDesc;
+    for (int y = 0; y < desc.Height; ++y)
+      for (int x = 0; x < desc.Width; ++x)
+        canvas[static_cast<std::size_t>((desc.Top + y) * 640 + desc.Left + x)] = image.RasterBits[y * desc.Width + x];
+    std::vector<platform::Byte> screen;
+    for (int y = 0; y < 400; y += 2)
+      for (int x = 0; x < 640; x += 2) screen.push_back(canvas[static_cast<std::size_t>(y * 640 + x)]);
+    screens.push_back(screen);
+  }
+  EXPECT_NE(std::find(screens.begin(), screens.end(), centred), screens.end()) << "the arrow at the centre";
+  EXPECT_TRUE(screens.back() == moved) << "the arrow where the pointer went";
 }
 
 TEST_F(RecordRunTest, AnInterruptedRunLeavesAWholeRecording) {

@@ -11,6 +11,7 @@
 #include "demo/frame.h"
 #include "platform/run_program.h"
 #include "platform/run/trace_writer.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "run_captured.h"
 #include "test_machine.h"
@@ -57,6 +58,28 @@ TEST(Trace, ASmallProgramsCallsPortsAndKeysLineByLine) {
       " out ax=0100 bx=0000 cx=0000 dx=0000 bp=0000 si=0000 di=0000 ds=0000 es=2000 fl=0040",
   };
   EXPECT_EQ(Lines(text.str()), want);
+}
+
+// The timer's and the speaker's ports carry their names; with ticks traced, each IRQ 0 has a
+// line at the time it was taken (in a pause, its own).
+TEST(Trace, TheTimersPortsAreNamedAndTicksListedWhenAskedFor) {
+  for (bool ticks : {false, true}) {
+    TestMachine pc;
+    std::ostringstream text;
+    platform::TraceWriter trace(text, "the trace", ticks);
+    pc->set_trace(&trace);
+    platform::OutPort(0x43, 0xB6);
+    platform::OutPort(0x42, 0x98);
+    platform::OutPort(0x42, 0x0A);
+    platform::OutPort(0x61, 0x03);
+    platform::InPort(0x40);
+    platform::WaitMs(120);
+    pc->set_trace(nullptr);
+    std::vector<std::string> want = {"0 out 0043 b6 timer-control", "1000 out 0042 98 timer-2",
+                                     "2000 out 0042 0a timer-2", "3000 out 0061 03 speaker", "4000 in 0040 f6 timer-0"};
+    if (ticks) want.insert(want.end(), {"54925402 irq 00", "109850803 irq 00"});
+    EXPECT_EQ(Lines(text.str()), want);
+  }
 }
 
 class TraceRun : public testing_support::CaptureDir {};

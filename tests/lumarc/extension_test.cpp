@@ -56,16 +56,43 @@ TEST(ExtensionPalette, BlocksAreOneBiosCallEachAndWrapAfterEntry255) {
   EXPECT_EQ(pc->interrupt_log()[1].in.ax, 0x1017);
 }
 
-TEST(ExtensionPalette, WaitRetraceReturnsAtTheStartOfEachNextRetrace) {
-  TestMachine pc;
-  for (std::uint64_t k = 1; k <= 3; ++k) {
-    lumarc::WaitRetrace();  // the machine starts in retrace 0: the first wait is for retrace 1
-    EXPECT_EQ(pc->retraces(), k);
-    EXPECT_LE(pc->now_ns() - platform::RetraceTimeNs(k), pc->config().pace.port_io_ns);
+TEST(ExtensionPalette, MoreThan256EntriesGoRoundAgainTheLaterOverTheEarlier) {
+  for (const Word count : {Word{300}, Word{30000}, Word{65535}}) {
+    TestMachine pc;
+    pc->record_interrupts(true);
+    std::vector<Rgb6> colours;
+    for (Word i = 0; i < count; ++i)
+      colours.push_back(Rgb6{static_cast<Byte>(i % 64), static_cast<Byte>(i / 64 % 64), static_cast<Byte>(i / 4096)});
+    lumarc::SetColours(10, count, colours.data());
+    // Entry e holds the last colour that landed on it: colours[i] with (10 + i) mod 256 = e.
+    for (Word i = static_cast<Word>(count - 256); i < count; ++i)
+      EXPECT_EQ(pc->palette()[(10u + i) % 256], colours[i]) << count << " entries, colour " << i;
+    ASSERT_EQ(pc->interrupt_log().size(), 1u);
+    EXPECT_EQ(pc->interrupt_log()[0].in.cx, 256) << "one block of the entries that count";
+
+    // Read back, the entries come round again as often as asked for.
+    std::vector<Rgb6> back(count);
+    lumarc::GetColours(200, count, back.data());
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(back[i], pc->palette()[(200 + i) % 256]) << i;
   }
-  pc->advance_ns(100'000);  // inside retrace 3: the wait is for the next one
-  lumarc::WaitRetrace();
-  EXPECT_EQ(pc->retraces(), 4u);
+}
+
+TEST(ExtensionPalette, WaitRetraceReturnsAtTheStartOfEachNextRetraceAtEverySpeed) {
+  for (const platform::PaceProfile& pace : {platform::kSpeedMax, platform::kSpeed286, platform::kSpeed386,
+                                            platform::kSpeed486}) {
+    platform::MachineConfig config;
+    config.pace = pace;
+    TestMachine pc(config);
+    for (std::uint64_t k = 1; k <= 3; ++k) {
+      lumarc::WaitRetrace();  // the machine starts in retrace 0: the first wait is for retrace 1
+      EXPECT_EQ(pc->retraces(), k);
+      EXPECT_LE(pc->now_ns() - platform::RetraceTimeNs(k), pace.port_io_ns);
+    }
+    pc->advance_ns(40'000);  // still inside retrace 3, 63.6 us long: the wait is for the next one
+    lumarc::WaitRetrace();
+    EXPECT_EQ(pc->retraces(), 4u);
+    EXPECT_LE(pc->now_ns() - platform::RetraceTimeNs(4), pace.port_io_ns);
+  }
 }
 
 // Keeps entry 15 and entry 1 as each retrace shows them.
@@ -118,7 +145,7 @@ TEST(ExtensionInput, MouseInScreenPixels) {
   platform::MachineConfig config;
   config.mouse_driver = true;
   TestMachine pc(config);
-  EXPECT_EQ(lumarc::MouseReset(), 2);
+  EXPECT_EQ(lumarc::MouseReset(), 3);
   platform::Machine::MouseInput input;
   input.x = 123;
   input.y = 45;
@@ -136,6 +163,76 @@ TEST(ExtensionInput, MouseInScreenPixels) {
 
   TestMachine without;
   EXPECT_EQ(lumarc::MouseReset(), 0);
+}
+
+TEST(ExtensionInput, MousePressesCountsClicksBetweenTwoLooks) {
+  platform::MachineConfig config;
+  config.mouse_driver = true;
+  TestMachine pc(config);
+  lumarc::MouseReset();
+  // Two clicks of the left button between two calls, the second at (200, 150); the right
+  // button goes down once.
+  for (int click : {0, 1}) {
+    platform::Machine::MouseInput input;
+    input.x = 100 * (click + 1);
+    input.y = 75 * (click + 1);
+    input.buttons = 1;
+    pc->set_mouse_input(input);
+    input.buttons = 0;
+    pc->set_mouse_input(input);
+  }
+  platform::Machine::MouseInput right;
+  right.x = 10;
+  right.y = 20;
+  right.buttons = 2;
+  pc->set_mouse_input(right);
+  Word x = 0, y = 0;
+  EXPECT_EQ(lumarc::MousePresses(0, x, y), 2);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 150);
+  EXPECT_EQ(lumarc::MousePresses(0, x, y), 0) << "counted since the last call";
+  EXPECT_EQ(lumarc::MousePresses(1, x, y), 1);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+}
+
+// --- the start-up in one call
+
+TEST(ExtensionStart, OneCallDoesWhatTheSevenLinesDoInTheirOrder) {
+  auto seven_lines = [] {
+    platform::StartRunTime();
+    platform::StartKeyboardAndConsole();
+    platform::StartGraphics();
+    lumarc::Start();
+    platform::SignedWord driver = platform::kDetect, mode = 0;
+    platform::InitGraph(driver, mode, "");
+    lumarc::SetMode13();
+    return driver;
+  };
+  for (const platform::Adapter adapter : {platform::Adapter::Vga, platform::Adapter::None}) {
+    platform::MachineConfig config;
+    config.adapter = adapter;
+    config.initial_video_mode = 0x13;  // so that the keyboard's start-up sets the text mode
+    config.pace = platform::kSpeed386;
+    TestMachine by_hand(config);
+    by_hand->record_interrupts(true);
+    lumarc::UseBios = 1;
+    const platform::SignedWord driver = seven_lines();
+    const std::vector<platform::InterruptCall> calls = by_hand->interrupt_log();
+    const std::uint64_t time_ns = by_hand->now_ns();
+
+    TestMachine in_one(config);
+    in_one->record_interrupts(true);
+    lumarc::UseBios = 1;
+    EXPECT_EQ(lumarc::StartGraphicsProgram(), driver);
+    EXPECT_EQ(lumarc::UseBios, 0);
+    ASSERT_EQ(in_one->interrupt_log().size(), calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(in_one->interrupt_log()[i].in.ax, calls[i].in.ax) << i;
+    EXPECT_EQ(in_one->video_mode(), 0x13);
+    EXPECT_EQ(in_one->graphics_open(), adapter == platform::Adapter::Vga);
+    EXPECT_EQ(in_one->now_ns(), time_ns);
+    EXPECT_EQ(driver, adapter == platform::Adapter::Vga ? platform::kDriverVga : platform::kGraphicsNotDetected);
+  }
 }
 
 // --- buffers, on both pixel paths
@@ -158,14 +255,14 @@ class ExtensionBlit : public LumarcTest, public ::testing::WithParamInterface<bo
       for (int x = x1; x <= x2; ++x) image[static_cast<std::size_t>(y * 320 + x)] = buffer_.at(x, y);
     return image;
   }
-  // How the pixels went: 64000-fold through the BIOS, or as direct writes.
+  // How the pixels went: one by one through the BIOS, or as block moves into video memory.
   void ExpectPath(std::uint64_t pixels) {
     if (GetParam()) {
       EXPECT_EQ(Plots().size(), pixels);
       EXPECT_EQ(DirectWrites(), 0u);
     } else {
       EXPECT_EQ(InterruptCount(), 0u);
-      EXPECT_EQ(DirectWrites(), pixels);
+      EXPECT_EQ(DirectWrites(), pixels * lumarc_test::kBlockNs);
     }
   }
 

@@ -1,6 +1,7 @@
 // A fixture for the drawing tests: a fresh machine in mode 13h with the module started,
-// interrupts recorded, and a clock that counts direct video writes (one ns each, every
-// other cost zero) so that a test can tell how many bytes a direct run wrote.
+// interrupts recorded, and a clock that counts direct video writes (one ns each, a byte of
+// a block move kBlockNs, every other cost zero) so that a test can tell how many bytes a
+// direct run wrote, and how.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,9 +20,14 @@ namespace lumarc_test {
 using platform::Byte;
 using platform::Word;
 
+// What the counting clock charges for a byte of a block move: apart from any count of
+// single writes that a test makes.
+constexpr std::uint64_t kBlockNs = 1'000'000;
+
 inline platform::MachineConfig CountingConfig(std::uint64_t time_of_day_ns = 0) {
   platform::MachineConfig config;
   config.pace.video_write_ns = 1;
+  config.pace.video_block_write_ns = kBlockNs;
   config.time_of_day_ns = time_of_day_ns;
   return config;
 }

@@ -25,7 +25,6 @@ void Scramble() {
 TEST(MouseStart, WithADriverResetsHidesAndClears) {
   platform::MachineConfig config;
   config.mouse_driver = true;
-  config.mouse_buttons = 3;
   TestMachine pc(config);
   pc->record_interrupts(true);
   Scramble();

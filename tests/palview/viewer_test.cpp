@@ -11,6 +11,7 @@
 #include "platform/run/key_script.h"
 #include "platform/pc/video_data.h"
 #include "test_machine.h"
+#include "test_session.h"
 
 namespace {
 
@@ -245,11 +246,10 @@ TEST(Viewer, RunsOnTheHeadlessHostFromAKeyScript) {
   std::string error;
   std::optional<platform::KeyScript> keys = platform::ParseKeyScript("Space*232", error);
   ASSERT_TRUE(keys) << error;
-  platform::HeadlessHost host(platform::HeadlessSettings{*keys, "", {}});
-  TestMachine pc;
-  EXPECT_EQ(RunViewer(pc, host), 0);
-  EXPECT_EQ(pc->key_waits(), kSteps);
-  EXPECT_EQ(pc->video_mode(), 0x03);
+  platform::Session session(testing_support::Headless(*keys), std::make_unique<platform::StringConsoleSink>());
+  EXPECT_EQ(session.run(palview::Main).exit_status, 0);
+  EXPECT_EQ(session.machine().key_waits(), kSteps);
+  EXPECT_EQ(session.machine().video_mode(), 0x03);
 }
 
 }  // namespace

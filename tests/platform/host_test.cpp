@@ -11,8 +11,10 @@
 #include "platform/capture/png_writer.h"
 #include "platform/front/headless/headless_front.h"
 #include "platform/run/options.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "test_machine.h"
+#include "test_session.h"
 
 namespace {
 
@@ -60,6 +62,17 @@ TEST(HostOptions, ValuesAndErrors) {
   ASSERT_EQ(options->keys.keys.size(), 1u);
   EXPECT_EQ(options->adapter, platform::Adapter::None);
   EXPECT_EQ(options->snapshot_at_ns, (std::vector<std::uint64_t>{1'500'000'000, 2'000'000'000}));
+  EXPECT_EQ(options->key_gap_ns, platform::kDefaultKeyGapNs);
+  EXPECT_FALSE(options->until_ns);
+
+  // Two scripts are read as one: the second's first key follows the first's mouse event.
+  auto timing = Parse({"--key-gap", "100ms", "--until=2.5s", "--keys", "a move@1s:0,0", "--keys", "b+1s"});
+  ASSERT_TRUE(timing);
+  EXPECT_EQ(timing->key_gap_ns, 100'000'000u);
+  EXPECT_EQ(timing->until_ns, 2'500'000'000u);
+  ASSERT_EQ(timing->keys.keys.size(), 2u);
+  EXPECT_EQ(timing->keys.keys[1].after_mouse, 0u);
+  EXPECT_EQ(timing->keys.mouse.size(), 1u);
 
   struct Bad {
     std::vector<std::string> args;
@@ -79,6 +92,10 @@ TEST(HostOptions, ValuesAndErrors) {
       {{"--record", ".gif.png"}, "must end in .gif"},
       {{"--keys", "a*100000,b"}, "more than 100000 presses"},
       {{"--keys", "a*50000", "--keys", "b*50000,c"}, "more than 100000 presses"},
+      {{"--key-gap", "0s"}, "--key-gap: expected a time above 0"},
+      {{"--key-gap", "fast"}, "expected a time above 0"},
+      {{"--until", "soon"}, "--until: expected a machine time"},
+      {{"--until", "1000000001s"}, "expected a machine time"},
   };
   for (const Bad& b : bad) {
     std::string error;
@@ -159,6 +176,80 @@ TEST(KeyScript, TimesRepeatsAutoAndCtrlBreak) {
     EXPECT_FALSE(platform::ParseKeyScript(bad, error)) << bad;
 }
 
+// A key of the script as the parser gives it.
+platform::ScriptedKey Key(KeyStroke word, int usage, std::optional<std::uint64_t> at_ns = {},
+                          std::optional<std::uint64_t> after_ns = {}, std::uint64_t hold_ns = 0,
+                          std::optional<std::size_t> after_mouse = {}) {
+  platform::ScriptedKey key;
+  key.key = word;
+  key.usage = usage;
+  key.at_ns = at_ns;
+  key.after_ns = after_ns;
+  key.hold_ns = hold_ns;
+  key.after_mouse = after_mouse;
+  return key;
+}
+
+TEST(KeyScript, RelativeTimesHoldsAndModifiers) {
+  constexpr std::uint64_t kMs = 1'000'000;
+  constexpr KeyStroke kRight{0, 0x4D};
+  constexpr KeyStroke kA{'a', 0x1E};
+  constexpr KeyStroke kNoWord{};
+  platform::ScriptedKey ctrl_break;
+  ctrl_break.ctrl_break = true;
+  ctrl_break.after_ns = 1000 * kMs;
+  struct Case {
+    const char* script;
+    std::vector<platform::ScriptedKey> keys;
+  };
+  const Case cases[] = {
+      {"Right+0.5s Right+500ms", {Key(kRight, 0x4F, {}, 500 * kMs), Key(kRight, 0x4F, {}, 500 * kMs)}},
+      {"Right*2+250ms", {Key(kRight, 0x4F, {}, 250 * kMs), Key(kRight, 0x4F, {}, 250 * kMs)}},
+      {"a@2s/1.5s a+0.5s/300ms a/1s",
+       {Key(kA, 0x04, 2000 * kMs, {}, 1500 * kMs), Key(kA, 0x04, {}, 500 * kMs, 300 * kMs),
+        Key(kA, 0x04, {}, {}, 1000 * kMs)}},
+      // The modifiers have no word of their own.
+      {"Shift@1s/2s RSHIFT ctrl+1s alt/1s",
+       {Key(kNoWord, 0xE1, 1000 * kMs, {}, 2000 * kMs), Key(kNoWord, 0xE5), Key(kNoWord, 0xE0, {}, 1000 * kMs),
+        Key(kNoWord, 0xE2, {}, {}, 1000 * kMs)}},
+      // An uppercase letter keeps its capital; its place is the letter's.
+      {"A F11 9", {Key({'A', 0x1E}, 0x04), Key({0, 0x85}, 0x44), Key({'9', 0x0A}, 0x26)}},
+      // Ctrl+Break's own '+' is no time.
+      {"Ctrl+Break+1s", {ctrl_break}},
+      // After a mouse event, the key's previous event is that event: a click's press.
+      {"move@1s:1,1 click@2s:3,3 a+1s a move@5s:0,0",
+       {Key(kA, 0x04, {}, 1000 * kMs, 0, 1), Key(kA, 0x04)}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto script = platform::ParseKeyScript(c.script, error);
+    ASSERT_TRUE(script) << c.script << ": " << error;
+    EXPECT_EQ(script->keys, c.keys) << c.script;
+  }
+
+  struct Bad {
+    const char* script;
+    const char* says;
+  };
+  const Bad bad[] = {
+      {"a+", "bad time in key 'a+'"},
+      {"a+1", "bad time"},
+      {"a+x", "bad time"},
+      {"a+1000000001s", "at most 1000000000s"},
+      {"a@1s/", "bad hold in key 'a@1s/'"},
+      {"a/0s", "bad hold"},
+      {"a/soon", "bad hold"},
+      {"Ctrl-Break@1s/1s", "Ctrl-Break cannot be held"},
+      {"Shift-Q", "unknown key 'Shift-Q'"},
+      {"LShift", "unknown key"},
+  };
+  for (const Bad& b : bad) {
+    std::string error;
+    EXPECT_FALSE(platform::ParseKeyScript(b.script, error)) << b.script;
+    EXPECT_NE(error.find(b.says), std::string::npos) << b.script << ": " << error;
+  }
+}
+
 TEST(KeyScript, MouseEventsBetweenKeys) {
   using Button = platform::ScriptedMouse::Button;
   std::string error;
@@ -236,10 +327,8 @@ std::string ReadKeys(int count) {
   return keys;
 }
 
-TEST(HeadlessHost, KeysAtWaitsComeOnePerWaitAndTimedKeysAtTheirTime) {
-  TestMachine pc;
-  platform::HeadlessHost host({Script("a b x@3s"), "", {}});
-  pc->attach_host(&host);
+TEST(HeadlessRun, KeysAtWaitsComeOnePerWaitAndTimedKeysAtTheirTime) {
+  testing_support::TestSession pc(testing_support::Headless(Script("a b x@3s")));
   EXPECT_EQ(ReadKeys(2), "ab");
   EXPECT_EQ(pc->key_waits(), 2);
   EXPECT_LT(pc->now_ns(), 10'000'000u);
@@ -248,10 +337,8 @@ TEST(HeadlessHost, KeysAtWaitsComeOnePerWaitAndTimedKeysAtTheirTime) {
   EXPECT_LT(pc->now_ns(), 3'001'000'000u);
 }
 
-TEST(HeadlessHost, AutoPressesAKeyASecondIntoEachWait) {
-  TestMachine pc;
-  platform::HeadlessHost host({Script("auto"), "", {}});
-  pc->attach_host(&host);
+TEST(HeadlessRun, AutoPressesAKeyASecondIntoEachWait) {
+  testing_support::TestSession pc(testing_support::Headless(Script("auto")));
   EXPECT_EQ(ReadKeys(3), "   ");
   EXPECT_GE(pc->now_ns(), 3'000'000'000u);
   EXPECT_LT(pc->now_ns(), 3'010'000'000u);
@@ -259,23 +346,21 @@ TEST(HeadlessHost, AutoPressesAKeyASecondIntoEachWait) {
 
 // The program takes a key that is not the auto key, then pauses: the first wait's auto
 // key must not come after it, and the next wait gets its own, a second into it.
-void ExpectNoAutoKeyAfterTheWaitEnded(TestMachine& pc, const std::string& first) {
+void ExpectNoAutoKeyAfterTheWaitEnded(platform::Machine& pc, const std::string& first) {
   EXPECT_EQ(ReadKeys(1), first);
-  const std::uint64_t read_ns = pc->now_ns();
+  const std::uint64_t read_ns = pc.now_ns();
   EXPECT_LT(read_ns, platform::kAutoKeyDelayNs);
   platform::WaitMs(2000);
-  EXPECT_EQ(pc->keys_buffered(), 0u) << "a stray auto key waits in the buffer";
+  EXPECT_EQ(pc.keys_buffered(), 0u) << "a stray auto key waits in the buffer";
   EXPECT_EQ(ReadKeys(1), " ");
-  EXPECT_EQ(pc->key_waits(), 2);
-  EXPECT_GE(pc->now_ns(), read_ns + 2'000'000'000u + platform::kAutoKeyDelayNs);
-  EXPECT_LT(pc->now_ns(), read_ns + 2'010'000'000u + platform::kAutoKeyDelayNs);
+  EXPECT_EQ(pc.key_waits(), 2);
+  EXPECT_GE(pc.now_ns(), read_ns + 2'000'000'000u + platform::kAutoKeyDelayNs);
+  EXPECT_LT(pc.now_ns(), read_ns + 2'010'000'000u + platform::kAutoKeyDelayNs);
 }
 
-TEST(HeadlessHost, TimedKeyThatAnswersAWaitFirstCancelsItsAutoKey) {
-  TestMachine pc;
-  platform::HeadlessHost host({Script("x@500ms auto"), "", {}});
-  pc->attach_host(&host);
-  ExpectNoAutoKeyAfterTheWaitEnded(pc, "x");
+TEST(HeadlessRun, TimedKeyThatAnswersAWaitFirstCancelsItsAutoKey) {
+  testing_support::TestSession pc(testing_support::Headless(Script("x@500ms auto")));
+  ExpectNoAutoKeyAfterTheWaitEnded(pc.machine(), "x");
 }
 
 // A host that feeds a script as the window does, and presses one key of its user's at the
@@ -301,13 +386,11 @@ TEST(KeyFeed, UsersKeyThatAnswersAWaitFirstCancelsItsAutoKey) {
   TestMachine pc;
   UserKeyHost host(Script("auto"), KeyStroke{'y', 0x15});
   pc->attach_host(&host);
-  ExpectNoAutoKeyAfterTheWaitEnded(pc, "y");
+  ExpectNoAutoKeyAfterTheWaitEnded(pc.machine(), "y");
 }
 
-TEST(HeadlessHost, WaitThatTheScriptCannotServeEndsTheRun) {
-  TestMachine pc;
-  platform::HeadlessHost host({Script("Enter"), "", {}});
-  pc->attach_host(&host);
+TEST(HeadlessRun, WaitThatTheScriptCannotServeEndsTheRun) {
+  testing_support::TestSession pc(testing_support::Headless(Script("Enter")));
   EXPECT_EQ(ReadKeys(1), "\r");
   try {
     ReadKeys(1);
@@ -318,10 +401,8 @@ TEST(HeadlessHost, WaitThatTheScriptCannotServeEndsTheRun) {
   }
 }
 
-TEST(HeadlessHost, ScriptedCtrlBreakEndsTheProgram) {
-  TestMachine pc;
-  platform::HeadlessHost host({Script("Ctrl-Break"), "", {}});
-  pc->attach_host(&host);
+TEST(HeadlessRun, ScriptedCtrlBreakEndsTheProgram) {
+  testing_support::TestSession pc(testing_support::Headless(Script("Ctrl-Break")));
   try {
     ReadKeys(1);
     FAIL();
@@ -334,9 +415,7 @@ TEST(HeadlessHost, ScriptedCtrlBreakEndsTheProgram) {
 using SnapshotTest = testing_support::CaptureDir;
 
 TEST_F(SnapshotTest, SnapshotsAtWaitsAtTimesAndBeforeTheClose) {
-  TestMachine pc;
-  platform::HeadlessHost host({Script("a"), dir_.string(), {250'000'000}});
-  pc->attach_host(&host);
+  testing_support::TestSession pc(testing_support::Headless(Script("a")), platform::SnapshotSettings{dir_.string(), {250'000'000}});
   platform::Registers regs;
   regs.ax = 0x0013;
   platform::Intr(0x10, regs);
@@ -345,7 +424,7 @@ TEST_F(SnapshotTest, SnapshotsAtWaitsAtTimesAndBeforeTheClose) {
   platform::WaitMs(300);
   ReadKeys(1);
   platform::CloseGraph();
-  EXPECT_EQ(host.snapshots(), (std::vector<std::string>{(dir_ / "t-000250ms.png").string(),
+  EXPECT_EQ(pc.headless().snapshots(), (std::vector<std::string>{(dir_ / "t-000250ms.png").string(),
                                                         (dir_ / "wait-01.png").string(),
                                                         (dir_ / "close.png").string()}));
   testing_support::PngImage image = testing_support::ReadIndexedPng((dir_ / "close.png").string());
@@ -363,9 +442,7 @@ TEST_F(SnapshotTest, SnapshotsAtWaitsAtTimesAndBeforeTheClose) {
 }
 
 TEST_F(SnapshotTest, UnwritableSnapshotEndsTheRunWithTheReason) {
-  TestMachine pc;
-  platform::HeadlessHost host({{}, (dir_ / "missing").string(), {}});
-  pc->attach_host(&host);
+  testing_support::TestSession pc({}, platform::SnapshotSettings{(dir_ / "missing").string(), {}});
   try {
     platform::CloseGraph();
     FAIL();

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "test_machine.h"
 
@@ -460,6 +461,44 @@ TEST(Keyboard, KeyWaitIsReportedOnceWhenTheProgramKeepsPolling) {
   EXPECT_EQ(host.waits, 1);
 }
 
+
+// Whatever the program reads the keyboard with counts as a read; drawing, pauses and the
+// other ports do not.
+TEST(Keyboard, EveryWayOfReadingTheKeyboardCountsAsARead) {
+  using testing_support::Interrupt;
+  struct Case {
+    const char* what;
+    void (*read)();
+    bool reads;
+  };
+  const Case cases[] = {
+      {"KeyWaiting", [] { platform::KeyWaiting(); }, true},
+      {"NextKey", [] { platform::NextKey(); }, true},
+      {"interrupt 16h AH=00h", [] { Interrupt(0x16, 0x0000); }, true},
+      {"interrupt 16h AH=01h", [] { Interrupt(0x16, 0x0100); }, true},
+      {"interrupt 16h AH=02h", [] { Interrupt(0x16, 0x0200); }, true},
+      {"interrupt 16h AH=11h", [] { Interrupt(0x16, 0x1100); }, true},
+      {"port 60h", [] { platform::InPort(0x60); }, true},
+      {"port 3DAh", [] { platform::InPort(0x3DA); }, false},
+      {"a pause", [] { platform::WaitMs(5); }, false},
+      {"drawing", [] { platform::ChargeVideoWrites(100); }, false},
+      {"the mouse", [] { Interrupt(0x33, 0x0003); }, false},
+  };
+  for (const Case& c : cases) {
+    TestMachine pc;
+    pc->press_key({0, 0x48});  // Up: a key for the reads that take one
+    const std::uint64_t before = pc->keyboard_reads();
+    c.read();
+    EXPECT_EQ(pc->keyboard_reads() > before, c.reads) << c.what;
+  }
+  // NextKey's second code of an extended key is read without a poll.
+  TestMachine pc;
+  pc->press_key({0, 0x48});
+  platform::NextKey();
+  const std::uint64_t before = pc->keyboard_reads();
+  EXPECT_EQ(platform::NextKey(), 0x48);
+  EXPECT_GT(pc->keyboard_reads(), before);
+}
 TEST(Keyboard, CtrlBreakEndsAtTheNextKeyReadWithCaretC) {
   TestMachine pc;
   pc->press_key({'a', 0x1E});
@@ -523,16 +562,16 @@ TEST(Clock, WritesAreChargedAheadOnlyShortOfTheNextEvent) {
   config.pace.video_write_ns = 1000;
   TestMachine pc(config);
   pc->attach_host(&host);
-  EXPECT_EQ(pc->video_writes_before_event(), 14'268u);
-  EXPECT_FALSE(pc->charge_video_writes_ahead(14'269));  // would reach 14 269 000 ns
+  EXPECT_EQ(platform::VideoWritesBeforeEvent(), 14'268u);
+  EXPECT_FALSE(platform::ChargeVideoWritesAhead(14'269));  // would reach 14 269 000 ns
   EXPECT_EQ(pc->now_ns(), 0u);
-  EXPECT_TRUE(pc->charge_video_writes_ahead(14'268));
+  EXPECT_TRUE(platform::ChargeVideoWritesAhead(14'268));
   EXPECT_EQ(pc->now_ns(), 14'268'000u);
-  EXPECT_EQ(pc->video_writes_before_event(), 0u);
-  EXPECT_FALSE(pc->charge_video_writes_ahead(1));
-  pc->charge_video_writes(1);  // reaches the retrace, which is reported
+  EXPECT_EQ(platform::VideoWritesBeforeEvent(), 0u);
+  EXPECT_FALSE(platform::ChargeVideoWritesAhead(1));
+  platform::ChargeVideoWrites(1);  // reaches the retrace, which is reported
   EXPECT_EQ(host.seen, 1);
-  EXPECT_EQ(pc->video_writes_before_event(), (platform::RetraceTimeNs(2) - 14'269'000u - 1) / 1000);
+  EXPECT_EQ(platform::VideoWritesBeforeEvent(), (platform::RetraceTimeNs(2) - 14'269'000u - 1) / 1000);
   pc->attach_host(nullptr);
 }
 
@@ -618,7 +657,6 @@ TEST(Console, OutputErrorEndsTheProgramAtTheLineEnd) {
 TEST(MouseDriver, PointerStartsHiddenAndShowUndoesOneHide) {
   platform::MachineConfig config;
   config.mouse_driver = true;
-  config.mouse_buttons = 3;
   TestMachine pc(config);
   auto mouse = [](Word function) {
     Registers regs;
@@ -658,3 +696,27 @@ TEST(Memory, ModelByteAndVideoWindowAreInTheAddressSpace) {
 }
 
 }  // namespace
+
+TEST(Memory, ABlockWriteLandsAsItsBytesOneByOneWould) {
+  // In the data area, across its end (the offset wraps within the segment), and in the
+  // video window, which counts as a change of the screen.
+  struct Case {
+    Word segment;
+    Word offset;
+  };
+  const Case cases[] = {{platform::kDataSegment, 0x0100}, {platform::kDataSegment, 0xFFFE}, {0xA000, 0xF9FE}};
+  const Byte bytes[] = {1, 2, 3, 4, 5};
+  for (const Case& c : cases) {
+    platform::Machine block, single;
+    const std::uint64_t changes = block.direct_access().screen_changes;
+    block.poke_block(c.segment, c.offset, bytes, 5);
+    const bool screen_changed = block.direct_access().screen_changes != changes;
+    for (Word i = 0; i < 5; ++i) single.poke(c.segment, static_cast<Word>(c.offset + i), bytes[i]);
+    for (Word i = 0; i < 5; ++i) {
+      const Word offset = static_cast<Word>(c.offset + i);
+      EXPECT_EQ(block.peek(c.segment, offset), single.peek(c.segment, offset)) << c.segment << ':' << offset;
+      EXPECT_EQ(block.peek(c.segment, offset), bytes[i]);
+    }
+    EXPECT_EQ(screen_changed, c.segment == 0xA000);
+  }
+}

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "platform/front/headless/headless_front.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "platform/video/scan_out.h"
 #include "test_machine.h"
+#include "test_session.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ constexpr bool kOut = true;
 constexpr bool kIn = false;
 
 TEST(DacPorts, IndexAndDataSequences) {
-  // The default palette's entry 1 is (0, 0, 42), 15 is white, 255 black.
+  // The text mode's entry 1 is (0, 0, 42), 7 is (42, 42, 42), 8 is (0, 0, 21), 255 black.
   struct Case {
     const char* name;
     std::vector<Access> accesses;
@@ -68,8 +70,23 @@ TEST(DacPorts, IndexAndDataSequences) {
         {kIn, 0x3C9, 2}}},
       {"the state register tells the last index written",
        {{kIn, 0x3C7, 0}, {kOut, 0x3C7, 5}, {kIn, 0x3C7, 3}, {kOut, 0x3C8, 5}, {kIn, 0x3C7, 0}}},
+      {"the write index reads back, and moves on after each blue",
+       {{kOut, 0x3C8, 40}, {kIn, 0x3C8, 40}, {kOut, 0x3C9, 1}, {kOut, 0x3C9, 2}, {kIn, 0x3C8, 40},
+        {kOut, 0x3C9, 3}, {kIn, 0x3C8, 41}}},
+      {"a read index makes the write index the next entry, and reading leaves it there",
+       {{kOut, 0x3C7, 7}, {kIn, 0x3C8, 8}, {kIn, 0x3C9, 42}, {kIn, 0x3C9, 42}, {kIn, 0x3C9, 42},
+        {kIn, 0x3C9, 0}, {kIn, 0x3C8, 8}, {kOut, 0x3C7, 0xFF}, {kIn, 0x3C8, 0x00}}},
+      {"a write index leaves the read index where it was",
+       {{kOut, 0x3C7, 7}, {kOut, 0x3C8, 0x0F}, {kIn, 0x3C9, 42}, {kIn, 0x3C9, 42}, {kIn, 0x3C9, 42},
+        {kIn, 0x3C9, 0}, {kIn, 0x3C9, 0}, {kIn, 0x3C9, 21}}},
+      {"values written after a read index fill the next entry",
+       {{kOut, 0x3C7, 7}, {kOut, 0x3C9, 11}, {kOut, 0x3C9, 12}, {kOut, 0x3C9, 13}, {kIn, 0x3C8, 9},
+        {kOut, 0x3C7, 7}, {kIn, 0x3C9, 42}, {kIn, 0x3C9, 42}, {kIn, 0x3C9, 42},
+        {kIn, 0x3C9, 11}, {kIn, 0x3C9, 12}, {kIn, 0x3C9, 13}}},
       {"the mask reads back; ports with nothing on them read FFh",
        {{kIn, 0x3C6, 0xFF}, {kOut, 0x3C6, 0x0F}, {kIn, 0x3C6, 0x0F}, {kIn, 0x0300, 0xFF}}},
+      {"feature control and the miscellaneous output read back as the text mode set them",
+       {{kIn, 0x3CA, 0x00}, {kIn, 0x3CC, 0x67}, {kOut, 0x3CA, 0x55}, {kIn, 0x3CA, 0x00}}},
   };
   for (const Case& c : cases) {
     TestMachine pc;
@@ -100,8 +117,26 @@ TEST(DacPorts, WordAccessesAreTwoByteAccessesLowByteFirst) {
   platform::OutPort(0x3C9, 0x0D);        // blue
   EXPECT_EQ(pc->palette()[0x10], (Rgb6{0x2A, 0x0C, 0x0D}));
   platform::OutPort(0x3C7, 0x10);
-  EXPECT_EQ(platform::InPortWord(0x3C9), 0xFF2A);  // red, then 3CAh's FFh
-  EXPECT_EQ(platform::InPortWord(0x3C8), 0x0C10);  // the index, then green
+  EXPECT_EQ(platform::InPortWord(0x3C9), 0x002A);  // red, then feature control's 00h at 3CAh
+  EXPECT_EQ(platform::InPortWord(0x3C8), 0x0C11);  // the write index past the read index, then green
+}
+
+TEST(DacPorts, AModeSetLeavesTheDacInTheWriteState) {
+  struct Case {
+    Word mode;
+    Byte write_index;  // past the entries that the mode set loads
+    Byte misc_output;
+  };
+  const Case cases[] = {{0x0013, 0, 0x63}, {0x0003, 64, 0x67}};
+  for (const Case& c : cases) {
+    TestMachine pc;
+    platform::OutPort(0x3C7, 0x20);
+    platform::Registers regs;
+    regs.ax = c.mode;
+    platform::Intr(0x10, regs);
+    Play({{kIn, 0x3C7, 0}, {kIn, 0x3C8, c.write_index}, {kIn, 0x3CC, c.misc_output}, {kIn, 0x3CA, 0}},
+         c.mode == 0x13 ? "mode 13h" : "mode 03h");
+  }
 }
 
 TEST(DacPorts, EveryAccessCostsThePortTime) {
@@ -136,19 +171,22 @@ constexpr Byte kRetrace = 0x08;
 constexpr Byte kBlank = 0x01;
 
 TEST(InputStatus, BitsFollowTheFrameAcrossSeveralFrames) {
-  // A frame is 449 lines from its retrace: 19 lines of retrace, blanking to line 41, the
-  // 400 displayed lines (blank in the last fifth of each), blanking from line 442 on.
+  // A frame is 449 lines from its retrace's start: 2 lines of retrace, blanking to line 36,
+  // the 400 displayed lines 37-436 (each blank from character clock 80 to 97 of its 100),
+  // blanking from line 437 on.
   const double line_ns = 1e12 / 70086.0 / 449.0;
   struct Case {
     double line;  // lines after the retrace's start, fractions into a line included
     Byte status;
   };
   const Case cases[] = {
-      {0.0, kRetrace | kBlank},  {10.5, kRetrace | kBlank}, {18.9, kRetrace | kBlank},
-      {19.1, kBlank},            {41.9, kBlank},            {42.1, 0},
-      {42.7, 0},                 {42.9, kBlank},            {43.05, 0},
-      {240.3, 0},                {441.5, 0},                {441.9, kBlank},
-      {442.1, kBlank},           {448.9, kBlank},
+      {0.0, kRetrace | kBlank},  {1.0, kRetrace | kBlank}, {1.99, kRetrace | kBlank},
+      {2.01, kBlank},            {20.5, kBlank},           {36.99, kBlank},
+      {37.01, 0},                {37.79, 0},               {37.805, kBlank},
+      {37.9, kBlank},            {37.975, kBlank},         {37.985, 0},
+      {38.0, 0},                 {240.3, 0},               {240.85, kBlank},
+      {436.5, 0},                {436.85, kBlank},         {436.99, 0},
+      {437.01, kBlank},          {448.99, kBlank},
   };
   TestMachine pc;
   for (std::uint64_t frame : {0ull, 1ull, 7ull, 70086ull}) {
@@ -160,15 +198,51 @@ TEST(InputStatus, BitsFollowTheFrameAcrossSeveralFrames) {
   }
 }
 
-TEST(InputStatus, TheRetraceLastsAboutSixTenthsOfAMillisecond) {
-  TestMachine pc;
-  pc->advance_ns(platform::RetraceTimeNs(3) - 1);
-  EXPECT_EQ(pc->input_status() & kRetrace, 0);
-  pc->advance_ns(1);
-  EXPECT_EQ(pc->input_status() & kRetrace, kRetrace);
-  std::uint64_t start = pc->now_ns();
-  while (pc->input_status() & kRetrace) pc->advance_ns(1000);
-  EXPECT_NEAR(static_cast<double>(pc->now_ns() - start), 604'000.0, 1'000.0);
+TEST(InputStatus, AProgramPollingAtEachSpeedMeasuresTheFramesTimes) {
+  // What a program learns by polling 3DAh through a frame, on the machine's clock.
+  const double line_ns = 1e12 / 70086.0 / 449.0;
+  for (const platform::PaceProfile& pace : {platform::kSpeedMax, platform::kSpeed286, platform::kSpeed386,
+                                            platform::kSpeed486}) {
+    platform::MachineConfig config;
+    config.pace = pace;
+    // Every read, each on its own: the loop looks at the clock from outside the machine,
+    // as no program can, so the machine would take it for a bare wait for the retrace.
+    config.jump_key_waits = false;
+    TestMachine pc(config);
+    const double tolerance_ns = static_cast<double>(pace.port_io_ns);
+    while (!(platform::InPort(0x3DA) & kRetrace)) {
+    }
+    const std::uint64_t start_ns = platform::RetraceTimeNs(pc->retraces());
+    struct Sample {
+      double line;
+      Byte status;
+    };
+    std::vector<Sample> samples;
+    while (pc->now_ns() < platform::RetraceTimeNs(pc->retraces() + 1) - pace.port_io_ns) {
+      const Byte status = platform::InPort(0x3DA);
+      samples.push_back({static_cast<double>(pc->now_ns() - start_ns) / line_ns, status});
+    }
+    auto first = [&](auto predicate) {
+      for (const Sample& s : samples)
+        if (predicate(s)) return s.line;
+      return -1.0;
+    };
+    const double retrace_end = first([](const Sample& s) { return !(s.status & kRetrace); });
+    const double display_start = first([](const Sample& s) { return !(s.status & kBlank); });
+    EXPECT_NEAR(retrace_end * line_ns, 2 * line_ns, tolerance_ns) << "the retrace lasts 2 lines (63.6 us)";
+    EXPECT_NEAR(display_start * line_ns, 37 * line_ns, tolerance_ns) << "37 lines of top blanking";
+    int displayed = 0, blank = 0;
+    for (const Sample& s : samples) {
+      if (s.line < 37.0 || s.line >= 437.0) {
+        EXPECT_EQ(s.status & kBlank, kBlank) << "vertical blanking at line " << s.line;
+        continue;
+      }
+      EXPECT_EQ(s.status & kRetrace, 0) << "line " << s.line;
+      ++(s.status & kBlank ? blank : displayed);
+    }
+    EXPECT_NEAR(static_cast<double>(blank) / (blank + displayed), 0.18, 0.01) << "of each displayed line, at "
+                                                                               << pace.port_io_ns << " ns a poll";
+  }
 }
 
 TEST(InputStatus, APollingLoopReachesEachRetraceAtItsStart) {
@@ -203,10 +277,8 @@ TEST(InputStatus, AKeyWaitThatAlsoPollsTheRetraceKeepsEveryFrame) {
     platform::MachineConfig config;
     config.pace = platform::kSpeed386;
     config.jump_key_waits = jump;
-    TestMachine pc(config);
     std::string error;
-    platform::HeadlessHost host({*platform::ParseKeyScript("auto", error), "", {}});
-    pc->attach_host(&host);
+    testing_support::TestSession pc(testing_support::Headless(*platform::ParseKeyScript("auto", error), config));
     int frames = 0;
     while (!platform::KeyWaiting()) {
       while (platform::InPort(0x3DA) & kRetrace) {
@@ -216,7 +288,6 @@ TEST(InputStatus, AKeyWaitThatAlsoPollsTheRetraceKeepsEveryFrame) {
       ++frames;
     }
     outcomes.push_back({frames, pc->now_ns(), pc->key_waits()});
-    pc->attach_host(nullptr);
   }
   EXPECT_EQ(outcomes[0].key_waits, 1);
   EXPECT_GT(outcomes[0].frames, 70);  // a second's wait for the auto key, and the polls before

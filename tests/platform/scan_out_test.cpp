@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "platform/video/scan_out.h"
 #include "test_machine.h"
@@ -121,21 +122,38 @@ TEST(ScanOutText, CursorFollowsTheActivePageOnly) {
   const ScreenPicture p = Scan(pc, 8);
   ExpectOnlyCell(p, 0, 0, [](int x, int y) { return x < 8 && (y == 13 || y == 14) ? Byte{0x3F} : Byte{0}; },
                  "cursor of page 0");
+  // Page 1 shown: its cursor, at its place on that page, and nothing of page 0's.
+  Put(pc, 1, 5, 5, ' ', 0x0E);
+  VideoBios(0x0501);
+  ExpectOnlyCell(Scan(pc, 8), 5, 5, [](int x, int y) { return x < 8 && (y == 13 || y == 14) ? kYellow : Byte{0}; },
+                 "cursor of page 1");
 }
 
-TEST(ScanOutText, BlinkingCharactersHideDuringBit4AndBlinkOffGivesBrightBackgrounds) {
+TEST(ScanOutText, BlinkingCharactersHideDuringBit4AndIntensityGivesBrightBackgrounds) {
+  // Interrupt 10h AX=1003h: BL=00h makes bit 7 background intensity, BL=01h blink again;
+  // a mode set restores blink.
+  enum class Colours { Blink, Intensity, IntensityThenBlink, IntensityThenModeSet };
   struct Case {
-    bool blink;  // attribute controller 10h bit 3
+    Colours colours;
     std::uint64_t frame;
     bool foreground_shown;
     Byte background;
   };
-  const Case cases[] = {{true, 0, true, kBlue},         {true, 15, true, kBlue},  {true, 16, false, kBlue},
-                        {true, 31, false, kBlue},       {true, 32, true, kBlue},  {false, 16, true, kLightBlue},
-                        {false, 0, true, kLightBlue}};
+  const Case cases[] = {{Colours::Blink, 0, true, kBlue},
+                        {Colours::Blink, 15, true, kBlue},
+                        {Colours::Blink, 16, false, kBlue},
+                        {Colours::Blink, 31, false, kBlue},
+                        {Colours::Blink, 32, true, kBlue},
+                        {Colours::Intensity, 16, true, kLightBlue},
+                        {Colours::Intensity, 0, true, kLightBlue},
+                        {Colours::IntensityThenBlink, 16, false, kBlue},
+                        {Colours::IntensityThenModeSet, 16, false, kBlue},
+                        {Colours::IntensityThenModeSet, 0, true, kBlue}};
   for (const Case& c : cases) {
     TestMachine pc;
-    if (!c.blink) pc->set_attribute_register(0x10, 0x04);
+    if (c.colours != Colours::Blink) VideoBios(0x1003, 0x0000);
+    if (c.colours == Colours::IntensityThenBlink) VideoBios(0x1003, 0x0001);
+    if (c.colours == Colours::IntensityThenModeSet) VideoBios(0x0003);
     VideoBios(0x0100, 0, 0x2000);  // no cursor
     Put(pc, 0, 5, 6, 'A', 0x9E);    // blinking yellow on blue
     Put(pc, 0, 6, 6, 'A', 0x1E);    // the same, steady
@@ -144,7 +162,7 @@ TEST(ScanOutText, BlinkingCharactersHideDuringBit4AndBlinkOffGivesBrightBackgrou
       for (int x = 0; x < 9; ++x) {
         const bool lit = x < 8 && FontBit('A', y, x);
         ASSERT_EQ(Pixel(p, 54 + x, 80 + y), lit && c.foreground_shown ? kYellow : c.background)
-            << c.blink << " frame " << c.frame << " " << x << "," << y;
+            << static_cast<int>(c.colours) << " frame " << c.frame << " " << x << "," << y;
         ASSERT_EQ(Pixel(p, 54 + x, 96 + y), lit ? kYellow : kBlue) << "steady cell, frame " << c.frame;
       }
     }
@@ -176,6 +194,12 @@ TEST(ScanOutTracker, TextScreenIsScannedAgainWhenItsPhaseOrTheMachineChanges) {
   platform::ConsoleWrite("A");
   const platform::ScreenChange change = tracker.update(pc.machine(), 10);
   EXPECT_TRUE(change.any());
+  EXPECT_EQ(tracker.picture(), Scan(pc, 10));
+  // A blinking cell brightens its background at once when blink gives way to intensity.
+  Put(pc, 0, 3, 0, 'A', 0x9E);
+  tracker.update(pc.machine(), 10);
+  VideoBios(0x1003, 0x0000);
+  EXPECT_EQ(tracker.update(pc.machine(), 10).pixels, (platform::PixelRect{0, 48, 9, 16}));
   EXPECT_EQ(tracker.picture(), Scan(pc, 10));
 }
 

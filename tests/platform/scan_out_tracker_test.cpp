@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "platform/video/scan_out.h"
 #include "test_machine.h"
@@ -72,6 +73,23 @@ TEST(ScanOutTracker, FollowsTheScreenAndSaysWhatChanged) {
   EXPECT_FALSE(change.pixels.empty());
   EXPECT_LE(change.pixels.x + change.pixels.width, 2 * 9) << "within the first cells";
   EXPECT_LE(change.pixels.y + change.pixels.height, 16);
+}
+
+// A change of one DAC entry alone, anywhere in the 256, is a change of the picture: the
+// palette is compared whole, not only its first entries.
+TEST(ScanOutTracker, AChangeOfAnyOneDacEntryIsAChange) {
+  for (const Byte entry : {Byte{0}, Byte{15}, Byte{200}, Byte{250}, Byte{255}}) {
+    testing_support::TestMachine pc;
+    testing_support::VideoBios(0x13);
+    platform::ScanOutTracker tracker;
+    tracker.update(pc.machine(), 1);
+    platform::OutPort(0x3C8, entry);
+    for (const Byte level : {Byte{1}, Byte{2}, Byte{3}}) platform::OutPort(0x3C9, level);
+    const ScreenChange change = tracker.update(pc.machine(), 2);
+    EXPECT_TRUE(change.palette) << "entry " << int{entry};
+    EXPECT_TRUE(change.pixels.empty()) << "entry " << int{entry};
+    EXPECT_EQ(tracker.picture().palette[entry], (platform::Rgb6{1, 2, 3})) << "entry " << int{entry};
+  }
 }
 
 }  // namespace

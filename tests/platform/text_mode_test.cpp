@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "test_machine.h"
 
@@ -127,6 +128,41 @@ TEST(TextModeSet, LoadsTheRegistersTheFontAndTheFirst64DacEntries) {
   EXPECT_EQ(platform::kFont8x16[0xDB], (platform::Glyph8x16{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(platform::kFont8x16['A'][7], 0xFE);
+}
+
+TEST(TextColours, BlinkOrIntensityIsModeControlBit3AndBdaBit5AndEveryModeSetRestoresBlink) {
+  struct Case {
+    const char* name;
+    std::vector<Word> calls;  // interrupt 10h: AX, BX pairs
+    Byte mode_control;        // attribute controller 10h
+    Byte bda_65h;
+  };
+  const Case cases[] = {
+      {"after the mode set", {}, 0x0C, 0x29},
+      {"intensity", {0x1003, 0x0000}, 0x04, 0x09},
+      {"intensity, then blink", {0x1003, 0x0000, 0x1003, 0x0001}, 0x0C, 0x29},
+      {"intensity twice", {0x1003, 0x0000, 0x1003, 0x0000}, 0x04, 0x09},
+      {"intensity, then the mode set", {0x1003, 0x0000, 0x0003, 0x0000}, 0x0C, 0x29},
+      {"intensity, mode 13h and back", {0x1003, 0x0000, 0x0013, 0x0000, 0x0003, 0x0000}, 0x0C, 0x29},
+  };
+  for (const Case& c : cases) {
+    TestMachine pc;
+    for (std::size_t i = 0; i + 1 < c.calls.size(); i += 2) VideoBios(c.calls[i], c.calls[i + 1]);
+    EXPECT_EQ(pc->attribute_register(0x10), c.mode_control) << c.name;
+    EXPECT_EQ(platform::PeekByte(0x0040, 0x0065), c.bda_65h) << c.name;
+  }
+  // In mode 13h the call sets the same two bits and nothing else.
+  TestMachine pc;
+  VideoBios(0x0013);
+  const Byte mode_control = pc->attribute_register(0x10);
+  const Byte bda = platform::PeekByte(0x0040, 0x0065);
+  VideoBios(0x1003, 0x0001);
+  EXPECT_EQ(pc->attribute_register(0x10), mode_control | 0x08);
+  EXPECT_EQ(platform::PeekByte(0x0040, 0x0065), bda | 0x20);
+  VideoBios(0x1003, 0x0000);
+  EXPECT_EQ(pc->attribute_register(0x10), mode_control & ~0x08);
+  EXPECT_EQ(platform::PeekByte(0x0040, 0x0065), bda & ~0x20);
+  EXPECT_EQ(pc->video_mode(), 0x13);
 }
 
 TEST(TextModeSet, Bit7KeepsMemoryAndShowsInGetMode) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/pc/machine.h"
 #include "platform/runtime.h"
 
 namespace testing_support {
@@ -27,6 +28,13 @@ class TestMachine {
   platform::Machine machine_;
   platform::MachineScope scope_;
 };
+
+// A configuration with a mouse driver installed.
+inline platform::MachineConfig WithMouse() {
+  platform::MachineConfig config;
+  config.mouse_driver = true;
+  return config;
+}
 
 // Interrupt `number` with the given registers on the current machine; gives them back.
 inline platform::Registers Interrupt(platform::Byte number, platform::Word ax, platform::Word bx = 0,

@@ -11,10 +11,10 @@ const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { readPng } = require('./png_reader');
+const native = require('./native');
 
 const root = path.resolve(__dirname, '../..');
-const pageDir = process.env.LUMARC_PAGE_DIR || path.join(root, 'build/web/web');
-const nativeBuild = process.env.LUMARC_NATIVE_BUILD || path.join(root, 'build/default');
+const pageDir = path.resolve(process.env.LUMARC_PAGE_DIR || path.join(root, 'build/web/web'));
 
 const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 
@@ -58,11 +58,9 @@ after(async () => {
 
 // The native headless run of the same words: its snapshots and its standard output.
 function nativeRun(program, options, words) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `lumarc-${program}-`));
-  const run = spawnSync(path.join(nativeBuild, program, program),
-                        ['--headless', ...options, '--snapshot', dir, '--', ...words], { encoding: 'utf8' });
-  assert.equal(run.status, 0, `native ${program} failed: ${run.stderr}`);
-  return { dir, stdout: run.stdout, snapshot: name => path.join(dir, name) };
+  const run = native.nativeRun(program, ['--headless', ...options, '--', ...words], { snapshots: true });
+  assert.equal(run.status, 0, `native ${program} failed: ${run.stderrLines.join('\n')}`);
+  return run;
 }
 
 async function openPage(url) {
@@ -100,27 +98,12 @@ const readWaitScreen = (page, known) => readState(page, known);
 // The state with the screen as it is now.
 const readScreen = page => readState(page, 'always');
 
-function dac6To8(level) {
-  return Math.floor((level * 255 + 31) / 63);
-}
+const dac6To8 = native.dac6To8;
 
-// The page's screen (indices and 6-bit DAC) against a native snapshot (indices and 8-bit PLTE).
+// The page's screen, as readState gives it, against a native snapshot.
 function assertSameScreen(state, pngPath, what) {
-  const png = readPng(pngPath);
-  assert.equal(`${state.width}x${state.height}`, `${png.width}x${png.height}`, `${what}: picture size`);
-  const pixels = Buffer.from(state.pixels, 'base64');
-  let differing = 0;
-  let first = -1;
-  for (let i = 0; i < png.pixels.length; i++) {
-    if (pixels[i] === png.pixels[i]) continue;
-    if (first < 0) first = i;
-    differing++;
-  }
-  assert.equal(differing, 0, `${what}: ${differing} pixels differ, the first at ` +
-               `(${first % png.width}, ${Math.floor(first / png.width)})`);
-  const palette = Buffer.from(state.palette, 'base64');
-  const colours = Array.from(palette.subarray(0, png.palette.length), dac6To8);
-  assert.deepEqual(colours, Array.from(png.palette), `${what}: palette`);
+  native.assertSameScreen({ width: state.width, height: state.height, pixels: Buffer.from(state.pixels, 'base64'),
+                            palette: Buffer.from(state.palette, 'base64') }, pngPath, what);
 }
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
@@ -141,12 +124,12 @@ async function watchToTheEnd(page, timeoutMs) {
   }
 }
 
-function assertShowMatches(watched, native, what) {
-  const nativeWaits = fs.readdirSync(native.dir).filter(name => /^wait-\d+\.png$/.test(name)).sort();
+function assertShowMatches(watched, nativeShow, what) {
+  const nativeWaits = nativeShow.waitSnapshots;
   assert.equal(watched.waits.length, nativeWaits.length, `${what}: key waits`);
   watched.waits.forEach((wait, i) => {
     assert.equal(wait.state.keyWaits, i + 1);
-    assertSameScreen(wait.state, native.snapshot(nativeWaits[i]), `${what}, ${nativeWaits[i]}`);
+    assertSameScreen(wait.state, nativeShow.snapshot(nativeWaits[i]), `${what}, ${nativeWaits[i]}`);
     assert.ok(wait.uploads.size <= 1, `${what}: the canvas was drawn while waiting at ${nativeWaits[i]}`);
   });
 }
@@ -154,7 +137,7 @@ function assertShowMatches(watched, native, what) {
 for (const [what, args] of [['demo', []], ['demo /b', ['/b']]]) {
   test(`${what} plays the show with a key at every wait, each wait as the native host's`, { timeout: 180000 },
        async t => {
-    const native = nativeRun('demo', ['--keys', 'auto', '--speed', 'max'], args);
+    const nativeShow = nativeRun('demo', ['--keys', 'auto', '--speed', 'max'], args);
     const query = new URLSearchParams({ program: 'demo', keys: 'auto', speed: 'max' });
     if (args.length) query.set('args', args.join(' '));
     const { page, log, errors } = await openPage(`${pageBase}?${query}`);
@@ -162,12 +145,12 @@ for (const [what, args] of [['demo', []], ['demo /b', ['/b']]]) {
       const watched = await watchToTheEnd(page, 150000);
       assert.deepEqual(errors, []);
       assert.equal(watched.last.exitStatus, 0);
-      assertShowMatches(watched, native, what);
+      assertShowMatches(watched, nativeShow, what);
       // The closing notice, on the console as on the native standard output, and on the
       // text screen where the native host saves one.
-      assert.deepEqual(log, native.stdout.replace(/\n$/, '').split('\n'));
-      if (fs.existsSync(native.snapshot('end.png'))) {
-        assertSameScreen(await readScreen(page), native.snapshot('end.png'), `${what}, end.png`);
+      assert.deepEqual(log, nativeShow.stdoutLines);
+      if (fs.existsSync(nativeShow.snapshot('end.png'))) {
+        assertSameScreen(await readScreen(page), nativeShow.snapshot('end.png'), `${what}, end.png`);
       }
       const status = await page.textContent('#status');
       assert.match(status, /demo ended with exit status 0/);
@@ -182,18 +165,24 @@ for (const [what, args] of [['demo', []], ['demo /b', ['/b']]]) {
 // palview steps a colour at each key (an extended key among them) and ends on Esc.
 const paletteSteps = [['Space', 'Space'], ['ArrowRight', 'Right'], ['KeyA', 'a'], ['Escape', 'Esc']];
 
-// The pointer over the letterboxed picture reaches the machine in the picture's pixels.
+// The pointer over the letterboxed picture reaches the machine in the picture's pixels, at
+// its next retrace.
 async function checkPointer(page) {
   const box = await page.locator('#canvas').boundingBox();
+  const reaches = async (mouse) => {
+    await page.waitForFunction(wanted => {
+      const state = window.lumarcState();
+      return JSON.stringify(state.mouse) === JSON.stringify(wanted);
+    }, mouse, { timeout: 5000 }).catch(() => {});
+    assert.deepEqual((await readState(page)).mouse, mouse);
+  };
   // The middle of picture pixel (240, 50), then of the last one.
   await page.mouse.move(box.x + box.width * 240.5 / 320, box.y + box.height * 50.5 / 200);
   await page.mouse.down({ button: 'right' });
-  let state = await readState(page);
-  assert.deepEqual(state.mouse, { x: 240, y: 50, buttons: 2 });
+  await reaches({ x: 240, y: 50, buttons: 2 });
   await page.mouse.up({ button: 'right' });
   await page.mouse.move(box.x + box.width * 319.5 / 320, box.y + box.height * 199.5 / 200);
-  state = await readState(page);
-  assert.deepEqual(state.mouse, { x: 319, y: 199, buttons: 0 });
+  await reaches({ x: 319, y: 199, buttons: 0 });
 }
 
 // The screenshot button saves the picture shown, `state`'s screen, in its colours.
@@ -218,7 +207,7 @@ async function checkScreenshot(page, state) {
 }
 
 async function stepPalview(url) {
-  const native = nativeRun('palview', ['--speed', 'max', '--keys', paletteSteps.map(step => step[1]).join(',')], []);
+  const nativeSteps = nativeRun('palview', ['--speed', 'max', '--keys', paletteSteps.map(step => step[1]).join(',')], []);
   const { page, errors } = await openPage(url);
   try {
     for (let wait = 1; wait <= paletteSteps.length; wait++) {
@@ -230,7 +219,7 @@ async function stepPalview(url) {
         state = await readWaitScreen(page, wait - 1);
       }
       assert.equal(state.keyWaits, wait);
-      assertSameScreen(state, native.snapshot(`wait-0${wait}.png`), `palview, wait ${wait}`);
+      assertSameScreen(state, nativeSteps.snapshot(`wait-0${wait}.png`), `palview, wait ${wait}`);
       assert.equal(await page.evaluate(() => document.getElementById('canvas').style.cursor), 'none');
       if (wait === 2) await checkScreenshot(page, state);
       await page.keyboard.press(paletteSteps[wait - 1][0]);
@@ -262,6 +251,63 @@ test('a word that the command line rejects ends the run with the usage status', 
     const state = await readState(page);
     assert.equal(state.exitStatus, 2);
     assert.deepEqual(state.messages, ["demo: --speed: expected 286, 386, 486 or max, not 'fast'"]);
+  } finally {
+    await page.close();
+  }
+});
+
+// The address as the page passes it on: the run's words under the command line's rules,
+// and the controls showing what runs. tests/web/node.test.js holds the rules beside the
+// command line; here they go through the page.
+const addresses = [
+  // Virtual time has no keyboard: the wait after the script's last key ends the run at once.
+  { query: 'program=demo&headless&keys=Esc', status: 3,
+    messages: ['demo: the program waits for a key, but the key script has no more ' +
+               '(add keys with --keys, or use --keys auto)'] },
+  { query: 'program=demo&version', status: 0, messages: [`demo (Lumarc) ${native.projectVersion}`] },
+  { query: 'program=demo&help', status: 0, first: 'Usage: demo [HOST OPTION]... [--] [/b]' },
+  // A NUL is an error: cut there, the address would be `keys=`, and the run would play.
+  { query: 'program=demo&headless&keys=%00&speed=fast', status: 2,
+    messages: ["demo: the address holds a NUL byte (%00) in '%00'"] },
+  // An empty script, as --keys= is; headless, the run plays through.
+  { query: 'program=demo&headless&speed=max&keys=', status: 0,
+    messages: ['demo: no key script given; pressing a key at every wait (--keys auto)'] },
+  // The last of a repeated parameter wins, and the speed control shows it.
+  { query: 'program=demo&headless&speed=max&speed=286&keys=Esc', status: 3, speed: '286' },
+];
+
+test("the page's address holds the command line's words", { timeout: 60000 }, async () => {
+  for (const address of addresses) {
+    const { page, errors } = await openPage(`${pageBase}?${address.query}`);
+    try {
+      await page.waitForFunction(() => window.lumarcState() && window.lumarcState().ended, null, { timeout: 5000 });
+      const state = await readState(page);
+      assert.equal(state.exitStatus, address.status, `?${address.query}: ${JSON.stringify(state.messages)}`);
+      if (address.messages) assert.deepEqual(state.messages, address.messages, `?${address.query}`);
+      if (address.first) assert.equal(state.messages[0], address.first, `?${address.query}`);
+      if (address.speed) assert.equal(await page.inputValue('#speed'), address.speed, `?${address.query}`);
+      assert.match(await page.textContent('#status'), new RegExp(`demo ended with exit status ${address.status}`));
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+// A key held down through the page's input path reaches port 60h as the PC's keyboard sends
+// it: its make code while held, its break code once let go.
+test('a key held on the page reaches port 60h as make code, then break code', { timeout: 30000 }, async () => {
+  const { page } = await openPage(`${pageBase}?program=palview&speed=max`);
+  try {
+    await page.waitForFunction(() => window.lumarcState() && window.lumarcState().waiting, null, { timeout: 20000 });
+    const lastScanCode = () => window.lumarcState().lastScanCode;
+    assert.equal(await page.evaluate(lastScanCode), 0);
+    await page.keyboard.down('KeyA');
+    await page.waitForFunction(code => window.lumarcState().lastScanCode === code, 0x1e, { timeout: 5000 });
+    await sleep(200);
+    assert.equal(await page.evaluate(lastScanCode), 0x1e, 'the break code came while the key was held');
+    await page.keyboard.up('KeyA');
+    await page.waitForFunction(code => window.lumarcState().lastScanCode === code, 0x9e, { timeout: 5000 });
   } finally {
     await page.close();
   }
@@ -317,6 +363,50 @@ test('Ctrl+Break ends the program with 255', { timeout: 60000 }, async () => {
     assert.deepEqual(log, ['^C']);
   } finally {
     await page.close();
+  }
+});
+
+// The samples of a WAV file that the native host wrote (16-bit mono, after a 44-byte header).
+function readWavSamples(file) {
+  const bytes = fs.readFileSync(file);
+  assert.equal(bytes.toString('latin1', 0, 4), 'RIFF');
+  const samples = [];
+  for (let at = 44; at + 1 < bytes.length; at += 2) samples.push(bytes.readInt16LE(at));
+  return samples;
+}
+
+// The page's sound is the run's: it takes the very samples that a native --record-audio run
+// of the same script writes, in real time as it plays them once a click has let the
+// browser's audio start; muted, it takes silence.
+test("the page plays the run's sound, and muted, silence", { timeout: 120000 }, async t => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumarc-tune-'));
+  const wav = path.join(dir, 'tune.wav');
+  const tune = spawnSync(path.join(native.nativeBuild, 'examples', 'tune'),
+                         ['--headless', '--keys', 'auto', '--record-audio', wav], { encoding: 'utf8' });
+  assert.equal(tune.status, 0, `native tune failed: ${tune.stderr}`);
+  const recorded = readWavSamples(wav);
+  for (const muted of [false, true]) {
+    const { page, errors } = await openPage(`${pageBase}?program=tune&keys=auto${muted ? '&mute' : ''}`);
+    try {
+      await page.mouse.click(10, 10);  // the gesture that lets the page's audio start
+      await page.waitForFunction(() => window.lumarcState() && window.lumarcState().ended, null, { timeout: 60000 });
+      const state = await readState(page);
+      assert.equal(state.exitStatus, 0);
+      assert.deepEqual(errors, []);
+      assert.equal(state.sound.taken, recorded.length, 'every sample of the run');
+      const latest = recorded.slice(recorded.length - state.sound.recent.length);
+      if (muted) {
+        assert.ok(state.sound.recent.every(sample => sample === 0), 'muted: silence');
+        assert.equal(await page.textContent('#mute'), 'Unmute');
+      } else {
+        assert.deepEqual(state.sound.recent, latest);
+        assert.ok(latest.some(sample => sample !== 0));
+      }
+      t.diagnostic(`${muted ? 'muted' : 'heard'}: audio ${state.sound.audio}, ${state.sound.played} samples played`);
+      if (state.sound.audio === 'running' && !muted) assert.ok(state.sound.played > 0);
+    } finally {
+      await page.close();
+    }
   }
 });
 

@@ -109,6 +109,8 @@ const Case kCases[] = {
     {"Ctrl+F5", usage::kF5, kCtrl, Action(KeyAction::Screenshot)},
     {"Alt+Pause", usage::kPause, kAlt, Action(KeyAction::TogglePause)},
     {"Alt+F12", usage::kF12, kAlt, Action(KeyAction::FastForward)},
+    {"Ctrl+F8", usage::kF8, kCtrl, Action(KeyAction::ToggleMute)},
+    {"F8", usage::kF8, kNone, Key(0, 0x42)},
 };
 
 std::string Describe(const MappedKey& k) {
@@ -123,7 +125,8 @@ TEST(MapHostKey, KeysBecomeBiosWordsAndHotkeysStayWithTheHost) {
   }
 }
 
-// A key typed in the window is the same word as the key of that name in a key script.
+// A key typed in the window is the same word as the key of that name in a key script, and
+// the script finds that key's place by the name.
 TEST(MapHostKey, AgreesWithTheKeyScriptsNames) {
   struct Named {
     const char* name;
@@ -137,13 +140,45 @@ TEST(MapHostKey, AgreesWithTheKeyScriptsNames) {
       {"F1", usage::kF1, kNone},     {"F10", usage::kF1 + 9, kNone}, {"F11", usage::kF1 + 10, kNone},
       {"F12", usage::kF12, kNone},   {"Up", usage::kUp, kNone},     {"Right", usage::kRight, kNone},
       {"Home", usage::kHome, kNone}, {"PgDn", 0x4E, kNone},         {"Ins", 0x49, kNone},
-      {"Del", usage::kDelete, kNone},
+      {"Del", usage::kDelete, kNone}, {"escape", usage::kEscape, kNone}, {"f5", usage::kF5, kNone},
+      {"Down", 0x51, kNone},         {"LEFT", 0x50, kNone},         {"End", 0x4D, kNone},
+      {"PgUp", 0x4B, kNone},         {"9", usage::k1 + 8, kNone},   {"q", usage::kA + 16, kNone},
   };
   for (const Named& n : named) {
     const auto expected = platform::KeyByName(n.name);
     ASSERT_TRUE(expected) << n.name;
     EXPECT_EQ(MapHostKey(n.usage, n.modifiers), (MappedKey{KeyAction::Key, *expected})) << n.name;
+    EXPECT_EQ(platform::KeyUsageOfName(n.name), n.usage) << n.name;
   }
+  for (const char* nothing : {"F0", "F13", "f01", "F1x", "Nope", "", "!", "LShift"})
+    EXPECT_EQ(platform::KeyUsageOfName(nothing), 0) << nothing;
+}
+
+// The modifiers that a key script holds: their place, their make code and their shift flag.
+TEST(KeyTable, ScriptModifiersAreTheLeftKeysAndTheRightShift) {
+  struct Modifier {
+    const char* name;
+    int usage;
+    platform::Byte make;
+    platform::Byte flag;
+  };
+  const Modifier modifiers[] = {
+      {"Shift", usage::kLeftShift, 0x2A, 0x02},
+      {"rshift", usage::kRightShift, 0x36, 0x01},
+      {"Ctrl", usage::kLeftCtrl, 0x1D, 0x04},
+      {"ALT", usage::kLeftAlt, 0x38, 0x08},
+  };
+  for (const Modifier& m : modifiers) {
+    EXPECT_EQ(platform::KeyUsageOfName(m.name), m.usage) << m.name;
+    EXPECT_EQ(platform::HeldScanCode(m.usage), m.make) << m.name;
+    platform::ShiftState state;
+    EXPECT_TRUE(platform::HoldModifier(m.usage, state)) << m.name;
+    EXPECT_EQ(platform::BiosShiftFlags(state), m.flag) << m.name;
+    EXPECT_FALSE(platform::KeyByName(m.name)) << m.name << " has no word of its own";
+  }
+  platform::ShiftState state;
+  EXPECT_FALSE(platform::HoldModifier(usage::kA, state));
+  EXPECT_EQ(state, platform::ShiftState{});
 }
 
 }  // namespace

@@ -13,17 +13,21 @@
 #include <png.h>
 
 #include "capture_files.h"
+#include "wav_file.h"
 #include "platform/front/window/geometry.h"
 // After the test framework: Xlib's macros (None, Bool, Status) would clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -105,24 +109,65 @@ class Child {
 };
 
 // The environment of this process with DISPLAY set to `display`, no Wayland display, and
-// none of the video library's own choices of driver.
-std::vector<std::string> EnvironmentWithDisplay(const std::string& display) {
+// none of the video library's own choices of driver. The sound goes to the sound library's
+// dummy device, as a test machine may have no sound card, unless `sound` says where.
+std::vector<std::string> EnvironmentWithDisplay(const std::string& display,
+                                                const std::vector<std::string>& sound = {"SDL_AUDIODRIVER=dummy"}) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
         entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("SDL_RENDER_DRIVER=", 0) == 0 ||
+        entry.rfind("SDL_AUDIODRIVER=", 0) == 0 || entry.rfind("SDL_DISKAUDIO", 0) == 0 ||
         (!display.empty() && entry.rfind("ASAN_OPTIONS=", 0) == 0))
       continue;
     env.push_back(entry);
   }
   if (!display.empty()) {
+    env.insert(env.end(), sound.begin(), sound.end());
     env.push_back("DISPLAY=" + display);
     // In a sanitizer build: the X and D-Bus libraries that SDL loads leave a few hundred
     // bytes at exit, in libraries already unloaded when the leak check could name them.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
   }
   return env;
+}
+
+// The raw 16-bit samples that the sound library's disk device wrote.
+std::vector<std::int16_t> ReadRawSamples(const std::string& path) {
+  const std::string bytes = testing_support::ReadText(path);
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+std::vector<std::int16_t> WithoutZeros(const std::vector<std::int16_t>& samples) {
+  std::vector<std::int16_t> sound;
+  std::copy_if(samples.begin(), samples.end(), std::back_inserter(sound), [](std::int16_t s) { return s != 0; });
+  return sound;
+}
+
+// How many of `played` follow `recorded` in order, where whole stretches of `recorded` may be
+// missing from `played` (blocks that a window running behind left out): each stretch of
+// `played` must be found, sample for sample, further on in `recorded`.
+std::size_t PlayedInOrder(const std::vector<std::int16_t>& played, const std::vector<std::int16_t>& recorded) {
+  constexpr std::size_t kStretch = 64;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < played.size()) {
+    if (j < recorded.size() && played[i] == recorded[j]) {
+      ++i;
+      ++j;
+      continue;
+    }
+    const std::size_t length = std::min(kStretch, played.size() - i);
+    const auto next = std::search(recorded.begin() + static_cast<std::ptrdiff_t>(std::min(j, recorded.size())),
+                                  recorded.end(), played.begin() + static_cast<std::ptrdiff_t>(i),
+                                  played.begin() + static_cast<std::ptrdiff_t>(i + length));
+    if (next == recorded.end()) break;
+    j = static_cast<std::size_t>(next - recorded.begin());
+  }
+  return i;
 }
 
 struct RgbImage {
@@ -199,7 +244,10 @@ class WindowXvfbTest : public testing::Test {
       number.append(buffer, static_cast<std::size_t>(n));
     }
     close(fds[0]);
-    if (number.find('\n') != std::string::npos) display = ":" + number.substr(0, number.find('\n'));
+    // Appended to ":" in place: g++ 12 warns falsely (-Wrestrict) about the temporary that
+    // ":" + substr(...) would insert into.
+    const std::size_t end = number.find('\n');
+    if (end != std::string::npos) display.assign(":").append(number, 0, end);
     return server;
   }
 
@@ -484,6 +532,53 @@ TEST_F(WindowXvfbTest, AfterTheShowTheWindowShowsTheNoticeUntilAKey) {
   EXPECT_EQ(*code, 0);
 }
 
+// Keys held in the window reach the program as the PC's keyboard sends them: KeyHeld sees
+// a key held for a second as held for about that second, Shift as well, with the X
+// server's auto-repeat off (one press, one release) and on (presses repeated while held).
+TEST_F(WindowXvfbTest, AKeyHeldForASecondIsHeldForASecondAsKeyHeldSeesIt) {
+  for (const bool repeat : {false, true}) {
+    SCOPED_TRACE(repeat ? "auto-repeat on" : "auto-repeat off");
+    const std::string out = path(repeat ? "held-repeat.out" : "held.out");
+    Child probe({LUMARC_KEY_HELD_PROBE, "--close-at-end"}, EnvironmentWithDisplay(display_), out, path("held.err"));
+    ASSERT_TRUE(probe.started());
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!find_window() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(find_window(), 0u) << testing_support::ReadText(path("held.err"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const KeySym key : {KeySym{XK_a}, KeySym{XK_Shift_L}}) {
+      send_key(key, true);
+      const auto let_go = Clock::now() + std::chrono::seconds(1);
+      while (repeat && Clock::now() + std::chrono::milliseconds(40) < let_go) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        send_key(key, true);  // what the server's auto-repeat sends
+      }
+      std::this_thread::sleep_until(let_go);
+      send_key(key, false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    send_key(XK_Escape, true);
+    const std::optional<int> code = probe.wait_for(std::chrono::seconds(10));
+    ASSERT_TRUE(code.has_value()) << "Esc held did not end the probe";
+    EXPECT_EQ(*code, 0) << testing_support::ReadText(path("held.err"));
+    std::istringstream lines(testing_support::ReadText(out));
+    std::map<std::string, long> down;
+    std::map<std::string, long> held_retraces;
+    std::string name;
+    std::string what;
+    long retrace = 0;
+    while (lines >> name >> what >> retrace) {
+      if (what == "down") down[name] = retrace;
+      if (what == "up" && down.count(name)) held_retraces[name] += retrace - down[name];
+    }
+    for (const char* key : {"a", "shift"}) {
+      ASSERT_TRUE(held_retraces.count(key)) << key << " was never seen held and let go:\n"
+                                            << testing_support::ReadText(out);
+      // A second is 70 retraces; within 0.1 s, 7 of them.
+      EXPECT_NEAR(static_cast<double>(held_retraces[key]), 70.0, 7.0) << key << "\n" << testing_support::ReadText(out);
+    }
+  }
+}
+
 TEST_F(WindowXvfbTest, TheTitleSaysWhenTheProgramWaitsForAKey) {
   Child demo({LUMARC_DEMO, "--speed", "max", "--keys", "Enter@100ms"}, EnvironmentWithDisplay(display_),
              path("wait.out"), path("wait.err"));
@@ -595,6 +690,42 @@ TEST(HeadlessRun, LoadsNoWindowLibrary) {
   EXPECT_EQ(libs.find("libSDL2"), std::string::npos);
   EXPECT_EQ(libs.find("lumarc_window"), std::string::npos);
   EXPECT_EQ(libs.find("libX11"), std::string::npos);
+}
+
+// The window plays the run's own samples: the sound library's disk device, writing in real
+// time what it is given, holds those of a --record-audio run of the same script, in order,
+// with silence where the device waited for them (at the start, and when the window's real
+// time ran ahead of the machine's) and perhaps a block left out where the machine caught up
+// after falling behind. Muted, it plays silence.
+TEST_F(WindowXvfbTest, TheWindowPlaysTheRunsSoundAndMutedSilence) {
+  {
+    Child headless({LUMARC_TUNE, "--headless", "--keys", "auto", "--record-audio", path("tune.wav")},
+                   EnvironmentWithDisplay(""), path("tune-headless.out"), path("tune-headless.err"));
+    ASSERT_TRUE(headless.started());
+    ASSERT_EQ(headless.wait_for(std::chrono::seconds(30)), 0) << testing_support::ReadText(path("tune-headless.err"));
+  }
+  const auto recorded = testing_support::ReadWav(path("tune.wav"));
+  ASSERT_TRUE(recorded);
+  for (const bool muted : {false, true}) {
+    SCOPED_TRACE(muted ? "muted" : "heard");
+    const std::string played = path(muted ? "muted.raw" : "played.raw");
+    std::vector<std::string> words{LUMARC_TUNE, "--keys", "auto", "--close-at-end"};
+    if (muted) words.push_back("--mute");
+    Child tune(words, EnvironmentWithDisplay(display_, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played}),
+               path("tune.out"), path("tune.err"));
+    ASSERT_TRUE(tune.started());
+    ASSERT_EQ(tune.wait_for(std::chrono::seconds(60)), 0) << testing_support::ReadText(path("tune.err"));
+    const std::vector<std::int16_t> samples = ReadRawSamples(played);
+    EXPECT_GT(samples.size(), recorded->size() * 9 / 10) << "the device played for as long as the run";
+    if (muted) {
+      EXPECT_EQ(WithoutZeros(samples).size(), 0u);
+    } else {
+      const std::vector<std::int16_t> heard = WithoutZeros(samples);
+      const std::vector<std::int16_t> made = WithoutZeros(*recorded);
+      EXPECT_EQ(PlayedInOrder(heard, made), heard.size()) << "every sample played is the run's, in order";
+      EXPECT_GE(heard.size(), made.size() * 9 / 10) << "few left out";
+    }
+  }
 }
 
 }  // namespace

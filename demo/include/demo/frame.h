@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/run_program.h"
 #include "platform/types.h"
 
 namespace demo {
@@ -35,5 +36,8 @@ void PrintClosingNotice();
 
 // The whole program: start-up, switch, graphics open, mode 13h, the show, shutdown.
 void Main();
+
+// The program's name and what --help says of it.
+platform::ProgramInfo Info();
 
 }  // namespace demo

@@ -39,6 +39,14 @@ void ReadMouse(Word& x, Word& y, Word& buttons) {
   buttons = MouseRegs.bx;
 }
 
+Word MousePresses(Word button, Word& x, Word& y) {
+  MouseRegs.bx = button;
+  CallMouse(0x0005);
+  x = static_cast<Word>(MouseRegs.cx / 2);
+  y = MouseRegs.dx;
+  return MouseRegs.bx;
+}
+
 void ShowMouse() { CallMouse(0x0001); }
 void HideMouse() { CallMouse(0x0002); }
 

@@ -1,5 +1,7 @@
 #include "lumarc/ext/palette.h"
 
+#include <array>
+
 #include "platform/runtime.h"
 
 namespace lumarc {
@@ -11,6 +13,7 @@ constexpr Word kDacWriteIndex = 0x3C8;
 constexpr Word kDacData = 0x3C9;
 constexpr Word kInputStatus = 0x3DA;
 constexpr Byte kRetraceBit = 0x08;
+constexpr Word kDacEntries = 256;
 
 platform::Registers PaletteRegs;
 
@@ -20,7 +23,7 @@ void DacBlockCall(Word ax, Byte first, Word count) {
   PaletteRegs.ax = ax;
   PaletteRegs.bx = first;
   PaletteRegs.cx = count;
-  PaletteRegs.es = platform::Machine::kDataSegment;
+  PaletteRegs.es = platform::kDataSegment;
   PaletteRegs.dx = 0;
   platform::Intr(0x10, PaletteRegs);
 }
@@ -42,23 +45,31 @@ void GetColour(Byte index, Byte& r, Byte& g, Byte& b) {
 }
 
 void SetColours(Byte first, Word count, const Rgb6* colours) {
-  const Word segment = platform::Machine::kDataSegment;
-  for (Word i = 0; i < count; ++i) {
-    platform::PokeByte(segment, static_cast<Word>(3 * i), colours[i].r);
-    platform::PokeByte(segment, static_cast<Word>(3 * i + 1), colours[i].g);
-    platform::PokeByte(segment, static_cast<Word>(3 * i + 2), colours[i].b);
+  // Past 256 entries the later ones land on the earlier: the last 256 alone give the same
+  // palette, and their table always fits the data area.
+  const Word skipped = count > kDacEntries ? static_cast<Word>(count - kDacEntries) : Word{0};
+  const Word sent = static_cast<Word>(count - skipped);
+  std::array<Byte, 3 * kDacEntries> table;
+  for (Word i = 0; i < sent; ++i) {
+    const Rgb6& colour = colours[skipped + i];
+    table[3u * i] = colour.r;
+    table[3u * i + 1] = colour.g;
+    table[3u * i + 2] = colour.b;
   }
-  DacBlockCall(0x1012, first, count);
+  platform::PokeBytes(platform::kDataSegment, 0, table.data(), static_cast<Word>(3 * sent));
+  DacBlockCall(0x1012, static_cast<Byte>(first + skipped), sent);
 }
 
 void GetColours(Byte first, Word count, Rgb6* colours) {
-  const Word segment = platform::Machine::kDataSegment;
-  DacBlockCall(0x1017, first, count);
-  for (Word i = 0; i < count; ++i) {
+  const Word read = count > kDacEntries ? kDacEntries : count;
+  const Word segment = platform::kDataSegment;
+  DacBlockCall(0x1017, first, read);
+  for (Word i = 0; i < read; ++i) {
     colours[i] = Rgb6{platform::PeekByte(segment, static_cast<Word>(3 * i)),
                       platform::PeekByte(segment, static_cast<Word>(3 * i + 1)),
                       platform::PeekByte(segment, static_cast<Word>(3 * i + 2))};
   }
+  for (std::size_t i = read; i < count; ++i) colours[i] = colours[i - kDacEntries];  // round again
 }
 
 void WaitRetrace() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "palview/text.h"
+#include "platform/run_program.h"
 #include "platform/types.h"
 
 namespace palview {
@@ -23,5 +24,8 @@ void StartModules();
 // The whole program: start-up, graphics open, mode 13h, the band, the steps, the close
 // and the end with exit code 0.
 [[noreturn]] void Main();
+
+// The program's name and what --help says of it.
+platform::ProgramInfo Info();
 
 }  // namespace palview

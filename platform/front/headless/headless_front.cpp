@@ -7,16 +7,8 @@
 
 #include "platform/capture/png_writer.h"
 #include "platform/capture/screenshot.h"
-#include "platform/run_program.h"
-#include "platform/video/frame_bus.h"
-#include "platform/video/scan_out.h"
 
 namespace platform {
-
-HeadlessHost::HeadlessHost(HeadlessSettings settings) : settings_(std::move(settings)), keys_(settings_.keys) {
-  shots_due_ = settings_.snapshot_at_ns;
-  std::sort(shots_due_.begin(), shots_due_.end(), std::greater<>());
-}
 
 namespace {
 
@@ -28,57 +20,47 @@ std::string TimeName(std::uint64_t ns) {
 
 }  // namespace
 
-std::uint64_t HeadlessHost::on_time(Machine& machine) {
-  const std::uint64_t now = machine.now_ns();
-  while (!shots_due_.empty() && shots_due_.back() <= now) {
-    snapshot(machine, TimeName(shots_due_.back()));
-    shots_due_.pop_back();
-  }
-  const std::uint64_t next_key = keys_.on_time(machine);
-  return shots_due_.empty() ? next_key : std::min(next_key, shots_due_.back());
+HeadlessFront::HeadlessFront(SnapshotSettings settings) : settings_(std::move(settings)) {
+  due_ = settings_.at_ns;
+  std::sort(due_.begin(), due_.end(), std::greater<>());
+  due_.erase(std::unique(due_.begin(), due_.end()), due_.end());  // one snapshot a moment
 }
 
-void HeadlessHost::on_key_wait(Machine& machine) {
+std::uint64_t HeadlessFront::on_time(const Machine& machine) {
+  while (!due_.empty() && due_.back() <= machine.now_ns()) {
+    snapshot(machine, TimeName(due_.back()));
+    due_.pop_back();
+  }
+  return due_.empty() ? kNever : due_.back();
+}
+
+void HeadlessFront::on_key_wait(const Machine& machine) {
   char name[32];
   std::snprintf(name, sizeof name, "wait-%02d.png", machine.key_waits());
   snapshot(machine, name);
-  if (!keys_.on_key_wait(machine) && keys_.exhausted()) {
-    machine.end_program(kExitScriptEnded,
-                        "the program waits for a key, but the key script has no more "
-                        "(add keys with --keys, or use --keys auto)");
-  }
 }
 
-bool HeadlessHost::wants_retraces() const { return settings_.sink && settings_.sink->has_outputs(); }
+void HeadlessFront::on_graphics_close(const Machine& machine) { snapshot(machine, "close.png"); }
 
-void HeadlessHost::on_graphics_close(Machine& machine) { snapshot(machine, "close.png"); }
-
-void HeadlessHost::on_program_end(const Machine& machine) {
-  if (!settings_.numbered_snapshots) snapshot(machine, "end.png");
+void HeadlessFront::on_program_end(const Machine& machine) {
+  if (!settings_.numbered) snapshot(machine, "end.png");
 }
 
-void HeadlessHost::on_retrace(Machine& machine) {
-  if (!settings_.sink) return;
-  try {
-    settings_.sink->on_retrace(machine);
-  } catch (const std::exception& e) {
-    throw ProgramExit{1, e.what()};
-  }
-}
-
-void HeadlessHost::snapshot(const Machine& machine, const std::string& name) {
-  if (settings_.snapshot_dir.empty() && !settings_.numbered_snapshots) return;
+void HeadlessFront::snapshot(const Machine& machine, const std::string& name) {
+  if (settings_.dir.empty() && !settings_.numbered) return;
   try {
     ScanOut(machine, machine.retraces(), picture_);
-    if (settings_.numbered_snapshots) {
+    if (settings_.numbered) {
       snapshots_.push_back(SaveScreenshot(settings_.capture_dir, settings_.program_name, picture_).picture);
       return;
     }
-    std::string path = PathInDir(settings_.snapshot_dir, name);
+    const std::string path = PathInDir(settings_.dir, name);
     WriteIndexedPng(path, picture_.pixels.data(), picture_.width, picture_.height, picture_.palette);
+    // A name written again (two times in one millisecond) is one snapshot, the later.
+    snapshots_.erase(std::remove(snapshots_.begin(), snapshots_.end(), path), snapshots_.end());
     snapshots_.push_back(path);
   } catch (const std::exception& e) {
-    throw ProgramExit{1, e.what()};
+    throw ProgramExit{kExitFailure, e.what()};
   }
 }
 

@@ -1,16 +1,25 @@
-// Runs a program in a web page. The program keeps its blocking structure: at every
-// retrace the host yields to the browser (the build's Asyncify turns the sleep into a
-// return to the page's event loop), sleeping while the machine is ahead of the wall
-// clock. The page talks to the run through the web_* functions of web_host.cpp.
+// The web page's front end. The program keeps its blocking structure: at every retrace the
+// run sleeps through the page's wall clock, which Asyncify turns into a return to the
+// browser's event loop. The page talks to the run through the web_* functions of
+// web_front.cpp.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+
+#include "platform/run_program.h"
 
 namespace platform {
 
-// Runs `program` named `name` with the page's words: the command line's host options
-// and the program's own words, one word per line, parsed as the command line is. Returns
-// the exit status; the machine stays for the page to read its last screen.
-int RunWebProgram(std::string_view name, std::string_view words, void (*program)());
+// A program that the page can run.
+struct PageProgram {
+  ProgramInfo info;
+  void (*main)();
+};
+
+// Runs the program that the page's address names (its query, "?program=demo&keys=auto"),
+// with the address's parameters as the command line's options, under the command line's
+// rules. Returns the exit status; the run stays for the page to read its last screen.
+int RunPageProgram(const PageProgram* programs, std::size_t count, std::string_view query);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "platform/capture/dac.h"
 #include "platform/run/key_table.h"
 #include "platform/run/real_time_pacer.h"
+#include "platform/front/window/sound_queue.h"
 #include "platform/front/window/window_display.h"
 #include "x11_window.h"
 
@@ -33,30 +35,31 @@ namespace {
 // Room left on the desktop for the window's title bar when choosing its first size.
 constexpr int kTitleBarAllowance = 32;
 
-KeyModifiers ModifiersOf(Uint16 mod) {
-  KeyModifiers m;
-  m.shift = (mod & KMOD_SHIFT) != 0;
-  m.ctrl = (mod & KMOD_CTRL) != 0;
-  m.alt = (mod & (KMOD_ALT | KMOD_MODE)) != 0;
-  m.caps_lock = (mod & KMOD_CAPS) != 0;
-  m.num_lock = (mod & KMOD_NUM) != 0;
-  return m;
-}
-
-// The byte at 0040:0017 for the modifiers as they stand.
-Byte ShiftFlagsOf(Uint16 mod) {
-  Byte flags = 0;
-  if (mod & KMOD_RSHIFT) flags |= 0x01;
-  if (mod & KMOD_LSHIFT) flags |= 0x02;
-  if (mod & KMOD_CTRL) flags |= 0x04;
-  if (mod & KMOD_ALT) flags |= 0x08;
-  if (mod & KMOD_SCROLL) flags |= 0x10;
-  if (mod & KMOD_NUM) flags |= 0x20;
-  if (mod & KMOD_CAPS) flags |= 0x40;
-  return flags;
+// The modifiers held and the locks on, as the key table takes them.
+ShiftState ShiftStateOf(Uint16 mod) {
+  ShiftState state;
+  state.left_shift = (mod & KMOD_LSHIFT) != 0;
+  state.right_shift = (mod & KMOD_RSHIFT) != 0;
+  state.ctrl = (mod & KMOD_CTRL) != 0;
+  state.alt = (mod & (KMOD_ALT | KMOD_MODE)) != 0;
+  state.scroll_lock = (mod & KMOD_SCROLL) != 0;
+  state.num_lock = (mod & KMOD_NUM) != 0;
+  state.caps_lock = (mod & KMOD_CAPS) != 0;
+  return state;
 }
 
 bool IsModifier(SDL_Scancode code) { return code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI; }
+
+// The sound library's ALSA back end prints its failures (no sound card, say) on standard
+// error itself; the window says once why it has no sound instead.
+extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+void QuietAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (!alsa) return;
+  using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
+  dlclose(alsa);
+}
 
 Uint32 CanvasColour(const SDL_PixelFormat* format, const Rgb6& c) {
   return SDL_MapRGB(format, Dac6To8(c.r), Dac6To8(c.g), Dac6To8(c.b));
@@ -69,6 +72,7 @@ class SdlWindow final : public WindowDisplay {
   SdlWindow& operator=(const SdlWindow&) = delete;
   ~SdlWindow() override {
     if (wake_fd_ >= 0) close(wake_fd_);
+    if (sound_ != 0) SDL_CloseAudioDevice(sound_);
     // A lost display takes the window with it; asking the library to close it would only
     // talk to a dead connection.
     if (X11DisplayLost()) return;
@@ -92,8 +96,18 @@ class SdlWindow final : public WindowDisplay {
     SDL_PushEvent(&event);
   }
   std::string run(WindowControls& controls) override;
+  // The program's thread: the sound library's queue is its own to lock.
+  void play_sound(const std::int16_t* samples, std::size_t count) override {
+    if (sound_ == 0) return;
+    const SoundQueueStep step = NextSoundBlock(SDL_GetQueuedAudioSize(sound_) / sizeof(std::int16_t), count);
+    if (step.drop) return;
+    static constexpr std::array<std::int16_t, kSoundLeadInSamples> kSilence{};
+    if (step.lead_in > 0) SDL_QueueAudio(sound_, kSilence.data(), static_cast<Uint32>(step.lead_in * sizeof(std::int16_t)));
+    SDL_QueueAudio(sound_, samples, static_cast<Uint32>(count * sizeof(std::int16_t)));
+  }
 
  private:
+  void open_sound();
   // What a pass of events leaves for the loop to do.
   enum class Next { Go, Close };
   bool wait_for_events(int timeout_ms, SDL_Event& event);
@@ -104,11 +118,12 @@ class SdlWindow final : public WindowDisplay {
   void draw_rows(int first, int end);
   void present();
   void set_fullscreen(bool on);
-  void set_title(const WindowStatus& status);
+  void set_title(const SessionStatus& status);
 
   const WindowDisplaySettings settings_;
   SDL_Window* window_ = nullptr;
   Uint32 wake_event_ = 0;
+  SDL_AudioDeviceID sound_ = 0;  // 0: no sound
   int x_fd_ = -1;    // the X connection, when the window is an X window
   int wake_fd_ = -1;  // an event counter that the program's thread adds to
 
@@ -130,7 +145,7 @@ class SdlWindow final : public WindowDisplay {
   int windowed_width_ = 0;
   int windowed_height_ = 0;
   std::string shown_title_;
-  WindowStatus status_;
+  SessionStatus status_;
   bool frame_waiting_ = true;  // the hand-over may have a frame
   bool redraw_ = true;
   bool closing_ = false;       // the user closed the window before the program ended
@@ -178,6 +193,7 @@ bool SdlWindow::open(std::string& why_not) {
     return false;
   }
   if (fullscreen_) X11FollowWithoutWindowManager(window_);
+  open_sound();
   // Once the window has its surface, which may have made it anew.
   if (WatchX11DisplayLoss(window_)) {
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -185,6 +201,29 @@ bool SdlWindow::open(std::string& why_not) {
   }
   present();
   return true;
+}
+
+// The sound device: 48 kHz mono, as the run makes it, played from a queue that the
+// program's thread fills (sound_queue.h); a small buffer keeps the latency low. Without a
+// device the window goes on silent, and says so.
+void SdlWindow::open_sound() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::cerr << settings_.title << ": no sound: " << SDL_GetError() << "\n";
+    return;
+  }
+  QuietAlsa();
+  SDL_AudioSpec wanted{};
+  wanted.freq = 48'000;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 256;  // 5.3 ms
+  SDL_AudioSpec given{};
+  sound_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &given, 0);
+  if (sound_ == 0) {
+    std::cerr << settings_.title << ": no sound: " << SDL_GetError() << "\n";
+    return;
+  }
+  SDL_PauseAudioDevice(sound_, 0);  // plays silence until samples come
 }
 
 std::string SdlWindow::run(WindowControls& controls) {
@@ -202,7 +241,7 @@ std::string SdlWindow::run(WindowControls& controls) {
     if (X11DisplayLost()) return "the connection to the display was lost, or the window destroyed";
     if (next == Next::Close) return {};
 
-    const WindowStatus status = controls.status();
+    const SessionStatus status = controls.status();
     if (status.ended && (settings_.close_at_end || closing_ || status.stopped)) return {};
     if (status != status_) set_title(status);
 
@@ -273,13 +312,13 @@ SdlWindow::Next SdlWindow::handle(const SDL_Event& event, WindowControls& contro
     case SDL_KEYUP: {
       const SDL_Keysym& key = event.key.keysym;
       const bool down = event.type == SDL_KEYDOWN;
-      controls.set_shift_flags(ShiftFlagsOf(static_cast<Uint16>(SDL_GetModState())));
+      controls.set_shift_state(ShiftStateOf(static_cast<Uint16>(SDL_GetModState())));
       if (status_.ended) {
         // Any key ends the window once the program has ended.
         if (down && !IsModifier(key.scancode)) return Next::Close;
         break;
       }
-      const KeyAction action = controls.key_event(key.scancode, ModifiersOf(key.mod), down, event.key.repeat != 0);
+      const KeyAction action = controls.key_event(key.scancode, ShiftStateOf(key.mod), down, event.key.repeat != 0);
       if (action == KeyAction::ToggleFullscreen) set_fullscreen(!fullscreen_);
       if (action == KeyAction::Screenshot) controls.save_screenshot(settings_.capture_dir, settings_.title);
       break;
@@ -411,7 +450,7 @@ void SdlWindow::set_fullscreen(bool on) {
   redraw_ = true;
 }
 
-void SdlWindow::set_title(const WindowStatus& status) {
+void SdlWindow::set_title(const SessionStatus& status) {
   status_ = status;
   const std::string title = WindowTitle(settings_.title, status);
   if (title == shown_title_) return;

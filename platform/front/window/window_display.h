@@ -1,14 +1,17 @@
-// Between the window host and the window module, which alone holds the window library:
-// what the window's thread may ask of the hand-over, and the module's one entry point.
-// The module is loaded only when a window is wanted, so everything it calls on the host's
-// side goes through virtual functions.
+// Between the window front end and the window module, which alone holds the window
+// library: what the window's thread may ask of the run, and the module's one entry point.
+// The module is loaded only when a window is wanted, so everything it calls on the front
+// end's side goes through virtual functions.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/run/key_table.h"
 #include "platform/front/window/geometry.h"
 #include "platform/pc/machine.h"
+#include "platform/run/session.h"
 #include "platform/video/scan_out.h"
 
 namespace platform {
@@ -19,19 +22,8 @@ struct WindowFrame {
   bool pointer_shown = false;
 };
 
-// What the window's title tells.
-struct WindowStatus {
-  bool paused = false;
-  bool fast_forward = false;
-  bool waiting_for_key = false;
-  bool ended = false;
-  int exit_status = 0;  // once ended: the program's own status
-  bool stopped = false;  // ended by a stop (a signal, the window's close): the window closes too
-  friend bool operator==(const WindowStatus&, const WindowStatus&) = default;
-};
-
 // The title for a program `name` in `status`.
-inline std::string WindowTitle(const std::string& name, const WindowStatus& status) {
+inline std::string WindowTitle(const std::string& name, const SessionStatus& status) {
   if (status.ended)
     return name + " (ended with exit status " + std::to_string(status.exit_status) +
            ": any key or closing the window ends)";
@@ -42,23 +34,23 @@ inline std::string WindowTitle(const std::string& name, const WindowStatus& stat
   return name;
 }
 
-// The window's thread's side of the hand-over.
+// The window's thread's side of the run.
 class WindowControls {
  public:
   // A key went down (or repeats) or up at keyboard position `usage` (a USB HID usage, the
-  // numbering of the window library's scancodes). Keys for the program go to it, Ctrl-Break
-  // too; pause and fast-forward are done here. Returns what else the window must do:
-  // ToggleFullscreen, Screenshot or None.
-  virtual KeyAction key_event(int usage, KeyModifiers modifiers, bool down, bool repeat) = 0;
-  // The BIOS shift flags as the keyboard's modifiers and locks stand.
-  virtual void set_shift_flags(Byte flags) = 0;
+  // numbering of the window library's scancodes), with the shift state at the event. Keys
+  // for the program go to it, Ctrl-Break too; pause and fast-forward are done by the run.
+  // Returns what else the window must do: ToggleFullscreen, Screenshot or None.
+  virtual KeyAction key_event(int usage, const ShiftState& shift, bool down, bool repeat) = 0;
+  // The keyboard's modifiers and locks as they stand.
+  virtual void set_shift_state(const ShiftState& shift) = 0;
   virtual void set_mouse_input(const Machine::MouseInput& input) = 0;
   virtual void set_fast_forward(bool on) = 0;
   // Ends the program as a stop signal does (the window was closed).
   virtual void stop() = 0;
   // The newest frame, into `out`, when one came after the last taken. False otherwise.
   virtual bool take_frame(WindowFrame& out) = 0;
-  virtual WindowStatus status() = 0;
+  virtual SessionStatus status() = 0;
   // Saves the newest frame as a numbered screenshot; says on standard error where.
   virtual void save_screenshot(const std::string& dir, const std::string& name) = 0;
 
@@ -80,6 +72,9 @@ class WindowDisplay {
   virtual ~WindowDisplay() = default;
   // Makes the window's thread look at the hand-over again; any thread may call it.
   virtual void wake() = 0;
+  // The run's next samples (48 kHz, mono), to be heard in step with the picture; called on
+  // the program's thread. A display without sound lets them go.
+  virtual void play_sound(const std::int16_t* /*samples*/, std::size_t /*count*/) {}
   // Shows the frames and passes events on until the program has ended and the window is
   // done (at once with close_at_end, else at a key or a close), or the display is lost.
   // Returns empty, or why the display was lost.

@@ -3,31 +3,37 @@
 /// into freely and copied to video memory in one go, the whole or a rectangle.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "lumarc/ext/palette.h"
+#include "lumarc/ext/surface.h"
 #include "lumarc/pixels.h"
 
 namespace lumarc {
 
-/// An off-screen picture of the screen's size, row by row as in video memory.
-struct Buffer {
+/// The surface of the screen's size, 320x200, row by row as in video memory; its size is
+/// fixed for good. Everything that takes a surface takes a buffer.
+class Buffer : public Surface {
+ public:
   static constexpr int kWidth = 320;   ///< pixels across, as the screen
   static constexpr int kHeight = 200;  ///< rows, as the screen
-  std::array<Byte, kWidth * kHeight> pixels{};  ///< row y starts at y * kWidth
 
-  /// Pixel (x, y); the caller keeps x below 320 and y below 200.
-  Byte& at(int x, int y) { return pixels[static_cast<std::size_t>(y * kWidth + x)]; }
-  /// Pixel (x, y), read only.
-  const Byte& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * kWidth + x)]; }
+  /// 320x200 pixels of colour 0.
+  Buffer() : Surface(kWidth, kHeight, FixedSize{}) {}
+  /// A copy of another buffer.
+  Buffer(const Buffer& other) : Surface(other, FixedSize{}) {}
+  /// A copy of a surface of the screen's size; throws std::invalid_argument for any other.
+  explicit Buffer(const Surface& other) : Buffer() { Surface::operator=(other); }
+  /// The pixels of another buffer.
+  Buffer& operator=(const Buffer& other) = default;
+  ~Buffer() = default;
 };
 
 /// Gives every pixel of the buffer `colour`.
 void ClearBuffer(Buffer& buffer, Byte colour);
 
 /// Copies the buffer to the screen, on the pixel path that UseBios picks: straight into
-/// video memory, or every pixel through the BIOS.
+/// video memory as one block move, or every pixel through the BIOS.
 void BlitBuffer(const Buffer& buffer);
 /// Copies the rectangle of w x h pixels at (x, y) to the same place on the screen, on the
 /// same paths. Unlike the library's own operations it clips: only what lies on the screen.

@@ -18,7 +18,15 @@ bool KeyHeld(Byte scan);
 Word MouseReset();
 /// The pointer's place and the buttons held.
 void ReadMouse(Word& x, Word& y, Word& buttons);
-/// Shows the mouse pointer (driver function 1).
+/// How many times `button` (0 left, 1 right, 2 middle) went down since the last call for
+/// that button (driver function 5), and in `x`, `y` where the pointer was at the last of
+/// those presses, in screen pixels. The driver counts every press as it happens, so a click
+/// that comes and goes between two calls is counted even though ReadMouse never saw it.
+Word MousePresses(Word button, Word& x, Word& y);
+/// Shows the mouse pointer (driver function 1). In mode 13h the driver draws it into video
+/// memory, saving the pixels under it, and puts them back when it hides or moves it: a pixel
+/// drawn under the pointer is lost when it moves. So hide it around any drawing and show it
+/// again after, as programs did on the PC.
 void ShowMouse();
 /// Hides the mouse pointer (driver function 2); each hide needs a show to undo it.
 void HideMouse();

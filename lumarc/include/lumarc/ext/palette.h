@@ -6,7 +6,7 @@
 
 
 #include "lumarc/pixels.h"
-#include "platform/pc/video_data.h"
+#include "platform/types.h"
 
 namespace lumarc {
 
@@ -19,10 +19,13 @@ void SetColour(Byte index, Byte r, Byte g, Byte b);
 /// Reads one DAC entry back, 6 bits each.
 void GetColour(Byte index, Byte& r, Byte& g, Byte& b);
 
-/// `count` entries from `first` on (wrapping after 255), through the video BIOS's block
-/// services with a table in the program's data area. At most 256.
+/// `count` entries from `first` on, through the video BIOS's block service (AX=1012h)
+/// with a table in the program's data area: colours[i] goes to entry (first + i) mod 256,
+/// as the DAC's index wraps from 255 to 0. More than 256 go round again, as the service
+/// writes them, each later one over the earlier: only the last 256 are handed to it.
 void SetColours(Byte first, Word count, const Rgb6* colours);
-/// Reads `count` entries from `first` on, the same way.
+/// Reads `count` entries from `first` on the same way (AX=1017h): colours[i] is entry
+/// (first + i) mod 256, so past 256 the entries come round again.
 void GetColours(Byte first, Word count, Rgb6* colours);
 
 /// Waits for the start of the next vertical retrace, polling the input status port.
