@@ -1,8 +1,19 @@
 // What the PC's interfaces for new programs cost the host: a frame of waiting for the
 // retrace (thousands of port reads at the 386's pace), a palette cycled through the
-// DAC's ports and through the BIOS, a whole buffer blitted to the screen at each pace, and
-// drawing and sprites on a surface.
+// DAC's ports and through the BIOS, a whole buffer blitted to the screen at each pace,
+// drawing and sprites on a surface, and GIF files loaded or refused.
+#include <gif_lib.h>
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "allocation_count.h"
 #include "bench_machine.h"
@@ -103,5 +114,97 @@ void BM_BlitSprite(benchmark::State& state) {
   count.report(state);
 }
 BENCHMARK(BM_BlitSprite);
+
+// A full-screen picture of 256 colours, one run of each colour, written by giflib.
+std::string WritePicture(const std::string& path) {
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+  std::vector<GifColorType> colours(256);
+  for (int c = 0; c < 256; ++c) colours[static_cast<std::size_t>(c)] = GifColorType{static_cast<GifByteType>(c), 0, static_cast<GifByteType>(255 - c)};
+  ColorMapObject* map = GifMakeMapObject(256, colours.data());
+  EGifPutScreenDesc(gif, 320, 200, 8, 0, map);
+  EGifPutImageDesc(gif, 0, 0, 320, 200, false, nullptr);
+  std::vector<GifPixelType> line(320);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>((y * 320 + x) * 256 / 64000);
+    EGifPutLine(gif, line.data(), 320);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return path;
+}
+
+// GIF image data, for a code size of 8, of `pixels` pixels of colour 0, as compressed as
+// LZW gets: after each clear, strings of 1, 2, 3, ... pixels, each code the newest.
+std::vector<unsigned char> OneColourData(std::uint64_t pixels) {
+  std::vector<unsigned char> packed;
+  std::uint64_t bits = 0;
+  int bit_count = 0;
+  auto put = [&](std::uint64_t code, int width) {
+    bits |= code << bit_count;
+    for (bit_count += width; bit_count >= 8; bit_count -= 8, bits >>= 8) packed.push_back(static_cast<unsigned char>(bits));
+  };
+  // The decoder widens its codes after the 255th, 767th and 1791st code since a clear.
+  auto width = [](std::uint64_t n) { return n <= 255 ? 9 : n <= 767 ? 10 : n <= 1791 ? 11 : 12; };
+  constexpr std::uint64_t kClear = 256, kEnd = 257, kCodesPerClear = 3800;  // below the 4096 codes
+  put(kClear, 9);
+  std::uint64_t codes = 0;  // since the clear
+  while (pixels > 0) {
+    if (codes == kCodesPerClear) {
+      put(kClear, width(codes + 1));
+      codes = 0;
+    }
+    const std::uint64_t length = std::min(++codes, pixels);
+    put(length == 1 ? 0 : 256 + length, width(codes));
+    pixels -= length;
+  }
+  put(kEnd, width(codes + 1));
+  if (bit_count > 0) packed.push_back(static_cast<unsigned char>(bits));
+  std::vector<unsigned char> blocks;
+  for (std::size_t at = 0; at < packed.size(); at += 255) {
+    const std::size_t size = std::min<std::size_t>(255, packed.size() - at);
+    blocks.push_back(static_cast<unsigned char>(size));
+    blocks.insert(blocks.end(), packed.begin() + static_cast<std::ptrdiff_t>(at),
+                  packed.begin() + static_cast<std::ptrdiff_t>(at + size));
+  }
+  blocks.push_back(0);
+  return blocks;
+}
+
+// A 320x200 screen holding one image of 65535x32767 pixels of one colour: 1.5 MB of
+// image data that decodes to 2 GB.
+std::string WriteHugeClaim(const std::string& path) {
+  std::vector<unsigned char> bytes = {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x01, 0xC8, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                                      0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 8};
+  const std::vector<unsigned char> data = OneColourData(std::uint64_t{65535} * 32767);
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  bytes.push_back(0x3B);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  return path;
+}
+
+// Loading a picture, and refusing a file whose image is beyond the screen: the refusal
+// comes from the image's descriptor, before its data is read.
+void BM_LoadGif(benchmark::State& state) {
+  const bool huge = state.range(0) == 1;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("lumarc-bench-" + std::to_string(getpid()) + ".gif")).string();
+  huge ? WriteHugeClaim(path) : WritePicture(path);
+  static lumarc::Buffer buffer;
+  lumarc::Palette palette{};
+  for (auto _ : state) {
+    lumarc::GifLoad load = lumarc::LoadGif(path, buffer, palette);
+    if (load.ok == huge) {
+      state.SkipWithError(load.ok ? "the huge image was loaded" : load.error.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(buffer.at(0, 0));
+  }
+  std::filesystem::remove(path);
+  state.SetLabel(huge ? "a 65535x32767 image refused" : "320x200 loaded");
+}
+BENCHMARK(BM_LoadGif)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,14 +2,15 @@
 # Builds the fuzz targets (the fuzz preset: clang, libFuzzer, ASan, UBSan) and runs each
 # for SECONDS (default 30), at most FUZZ_JOBS (default 4) at once. Fails on any finding:
 # the input that tripped a target is kept in build/fuzz/findings/.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: options key_script lumarc interrupt png gif png_load pcx_load
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#     targets: options key_script lumarc interrupt png gif png_load pcx_load gif_loader
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(options key_script lumarc interrupt png gif png_load pcx_load)
+[ ${#targets[@]} -gt 0 ] || targets=(options key_script lumarc interrupt png gif png_load pcx_load gif_loader)
 jobs=${FUZZ_JOBS:-4}
 
 cmake --preset fuzz >/dev/null
@@ -20,11 +21,16 @@ work=build/fuzz/corpus      # what the runs add; the seeds in the tree stay as t
 findings=build/fuzz/findings
 mkdir -p "$findings"
 
+# Besides the limits of every target: the GIF loader may make no allocation above 1 MB,
+# since nothing that it reads needs more than a 320x200 picture.
+declare -A limits=([gif_loader]="-malloc_limit_mb=1")
+
 run_target() {
   local target=$1
   mkdir -p "$work/$target"
+  # shellcheck disable=SC2086  # the extra limits are words
   "$bin/fuzz_$target" "$work/$target" "tests/fuzz/corpus/$target" \
-    -dict="tests/fuzz/$target.dict" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -dict="tests/fuzz/$target.dict" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 ${limits[$target]:-} \
     -print_final_stats=1 -artifact_prefix="$findings/$target-" >"$findings/$target.log" 2>&1
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace platform {
@@ -33,11 +34,19 @@ std::size_t RunLength(const Byte* row, std::size_t x, std::size_t end) {
 
 }  // namespace
 
-GifLzwEncoder::GifLzwEncoder()
-    : slots_(std::size_t{1} << kTableBits, 0),
-      last_child_(kCodes, 0),
-      run_codes_(new std::uint16_t[kCodes * 256]) {
+GifLzwEncoder::GifLzwEncoder() : slots_(std::size_t{1} << kTableBits, 0), last_child_(kCodes, 0) {
   used_.reserve(kLastCode);
+}
+
+void GifLzwEncoder::reserve_runs(std::size_t pixel_count) {
+  // Making the string of a colour repeated n + 1 times takes writing the strings of it
+  // repeated 1 to n times first, n(n + 1) / 2 pixels: an image of p pixels makes none
+  // longer than sqrt(2p) + 1.
+  const std::size_t rows =
+      std::min(kCodes, static_cast<std::size_t>(std::sqrt(2.0 * static_cast<double>(pixel_count))) + 3);
+  if (rows <= run_rows_) return;
+  run_codes_.reset(new std::uint16_t[rows * 256]);
+  run_rows_ = rows;
   for (std::uint16_t colour = 0; colour < 256; ++colour) run_codes_[256 + colour] = colour;  // length 1: the root
 }
 
@@ -155,6 +164,7 @@ void GifLzwEncoder::encode(const Byte* pixels, int width, int height, std::size_
   // last string and the end: 12 bits each, and a word of slack for the packing.
   const std::size_t most_codes = pixel_count + pixel_count / (kLastCode - kFirstCode) + 3;
   if (code_bytes_.size() < most_codes * 3 / 2 + 8) code_bytes_.resize(most_codes * 3 / 2 + 8);
+  reserve_runs(pixel_count);
   code_bytes_used_ = 0;
   bit_buffer_ = 0;
   bit_count_ = 0;

@@ -48,11 +48,15 @@ class GifLzwEncoder {
   std::vector<std::uint16_t> used_;  // the slots filled since the last clear
   // For each string's code, the extension by one pixel last seen: pixel << 12 | its code.
   std::vector<std::uint32_t> last_child_;
+  // Makes run_codes_ hold every length that an image of `pixel_count` pixels can reach.
+  void reserve_runs(std::size_t pixel_count);
+
   // The code of `pixel` repeated `length` times at [length * 256 + pixel], for lengths up
   // to longest_run_[pixel]: those strings are always all in the table, as each is made
   // from the one before. Left uninitialised beyond that, so only the lengths used are
-  // ever touched.
+  // ever touched; run_rows_ lengths in all, as many as the largest image so far can use.
   std::unique_ptr<std::uint16_t[]> run_codes_;
+  std::size_t run_rows_ = 0;
   std::array<std::uint16_t, 256> longest_run_{};
   std::uint32_t next_code_ = 0;
   std::uint32_t code_bits_ = 0;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -32,6 +33,12 @@ PixelRect Union(const PixelRect& a, const PixelRect& b) {
   int right = std::max(a.x + a.width, b.x + b.width);
   int bottom = std::max(a.y + a.height, b.y + b.height);
   return PixelRect{left, top, right - left, bottom - top};
+}
+
+// giflib's words for its error, or its number where it has none.
+std::string GiflibReason(int gif_error) {
+  const char* text = GifErrorString(gif_error);
+  return text ? text : "giflib error " + std::to_string(gif_error);
 }
 
 struct ColourMap {
@@ -63,12 +70,19 @@ GifRecorder::GifRecorder(std::string path, std::uint64_t start_ns, int width, in
   }
   int fd = CreatePartFile(path_, partial_path_);
   if (fd < 0) throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
-  int error = 0;
-  gif_ = EGifOpenFileHandle(fd, &error);
-  if (!gif_) {
+  file_ = fdopen(fd, "wb");
+  if (!file_) {
+    const int reason = errno;
     close(fd);
     std::remove(partial_path_.c_str());
-    throw std::runtime_error("cannot write " + path_ + ": " + GifErrorString(error));
+    throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(reason));
+  }
+  int error = 0;
+  gif_ = EGifOpen(this, WriteBytes, &error);
+  if (!gif_) {
+    std::fclose(file_);
+    std::remove(partial_path_.c_str());
+    throw std::runtime_error("cannot write " + path_ + ": " + GiflibReason(error));
   }
   EGifSetGifVersion(gif_, true);  // delays and disposal need GIF89a
   shown_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
@@ -78,18 +92,31 @@ GifRecorder::~GifRecorder() {
   if (gif_) close_and_remove();
 }
 
+int GifRecorder::WriteBytes(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto& recorder = *static_cast<GifRecorder*>(gif->UserData);
+  const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
+  const std::size_t written = std::fwrite(bytes, 1, wanted, recorder.file_);
+  if (written < wanted && recorder.write_errno_ == 0) recorder.write_errno_ = errno;
+  return static_cast<int>(written);
+}
+
+std::string GifRecorder::reason(int gif_error) const {
+  return write_errno_ != 0 ? std::strerror(write_errno_) : GiflibReason(gif_error);
+}
+
 void GifRecorder::close_and_remove() {
   int error = 0;
   EGifCloseFile(gif_, &error);
   gif_ = nullptr;
+  std::fclose(file_);
+  file_ = nullptr;
   std::remove(partial_path_.c_str());
 }
 
 void GifRecorder::fail(const std::string& what, int gif_error) {
-  std::string reason = gif_error == E_GIF_ERR_WRITE_FAILED && errno != 0 ? std::strerror(errno)
-                                                                          : GifErrorString(gif_error);
+  const std::string why = reason(gif_error);
   if (gif_) close_and_remove();
-  throw std::runtime_error("cannot write " + path_ + ": " + what + ": " + reason);
+  throw std::runtime_error("cannot write " + path_ + ": " + what + ": " + why);
 }
 
 void GifRecorder::begin(const Palette& palette) {
@@ -170,9 +197,9 @@ void GifRecorder::write_image(const PixelRect& rect, std::uint64_t delay_cs) {
     GifFreeMapObject(gif_->Image.ColorMap);
     gif_->Image.ColorMap = nullptr;
   }
-  ColourMap map(palette_);
-  if (EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, local ? map.map : nullptr) ==
-      GIF_ERROR)
+  std::optional<ColourMap> map;
+  if (local) map.emplace(palette_);
+  if (EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, map ? map->map : nullptr) == GIF_ERROR)
     fail("a frame", gif_->Error);
   // giflib has written the code size; the compressed data goes in as ready sub-blocks.
   encoded_.clear();
@@ -200,11 +227,16 @@ void GifRecorder::finish(std::uint64_t end_ns, const Byte* pixels, const Palette
   }
   write_pending(end_cs);
   int error = 0;
-  int closed = EGifCloseFile(gif_, &error);
+  const bool trailer_written = EGifCloseFile(gif_, &error) == GIF_OK && write_errno_ == 0;
   gif_ = nullptr;
-  if (closed == GIF_ERROR) {
+  // What the file's buffer still holds goes out now: a full disk may show only here.
+  const bool flushed = std::fclose(file_) == 0;
+  const int flush_errno = errno;
+  file_ = nullptr;
+  if (!trailer_written || !flushed) {
     std::remove(partial_path_.c_str());
-    throw std::runtime_error("cannot write " + path_ + ": " + GifErrorString(error));
+    throw std::runtime_error("cannot write " + path_ + ": " +
+                             (trailer_written ? std::strerror(flush_errno) : reason(error)));
   }
   if (std::rename(partial_path_.c_str(), path_.c_str()) != 0) {
     std::string reason = std::strerror(errno);

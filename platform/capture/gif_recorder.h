@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ class GifRecorder {
   void begin(const Palette& palette);
   void write_pending(std::uint64_t end_cs);
   void write_image(const PixelRect& rect, std::uint64_t delay_cs);
+  // giflib's output: the bytes into file_, the first failure's errno kept.
+  static int WriteBytes(GifFileType* gif, const unsigned char* bytes, int count);
+  // Why a write failed: the system's reason when it refused one, else giflib's.
+  std::string reason(int gif_error) const;
   [[noreturn]] void fail(const std::string& what, int gif_error);
   void close_and_remove();
 
@@ -68,6 +73,8 @@ class GifRecorder {
   std::string partial_path_;
   int width_;
   int height_;
+  std::FILE* file_ = nullptr;      // the part file, written through its buffer
+  int write_errno_ = 0;            // why the first write that failed did
   GifFileType* gif_ = nullptr;
   bool begun_ = false;             // the screen descriptor is out, shown_ holds a frame
   std::uint64_t start_cs_ = 0;

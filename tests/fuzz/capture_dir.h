@@ -1,5 +1,6 @@
 // A directory of the fuzz process's own for the files that the capture targets write,
-// removed when the process ends, and a look at what it holds.
+// removed when the process ends, and a look at what it holds. It lies in memory where the
+// system has a memory-backed directory: the targets write and read files at every input.
 #pragma once
 
 #include <cstdlib>
@@ -12,7 +13,10 @@
 class FuzzDir {
  public:
   FuzzDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumarc-fuzz-XXXXXX").string();
+    std::error_code no_shm;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", no_shm) ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "lumarc-fuzz-XXXXXX").string();
     FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
     dir_ = pattern;
   }

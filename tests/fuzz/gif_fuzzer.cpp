@@ -1,7 +1,7 @@
-// The GIF recorder with arbitrary sizes, frames, palettes and times: the file read back is
-// a valid GIF whose frames, drawn one over the other, end in exactly the last picture in
-// its last palette, whose delays add up to the recording's length in centiseconds, and
-// which is the only file left in its directory.
+// The GIF recorder with arbitrary sizes (up to 160x100), frames, palettes and times: the
+// file read back is a valid GIF whose frames, drawn one over the other, end in exactly the
+// last picture in its last palette, whose delays add up to the recording's length in
+// centiseconds, and which is the only file left in its directory.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <gif_lib.h>
 
@@ -20,33 +20,41 @@ namespace {
 using platform::Byte;
 using platform::Palette;
 
+// Sizes up to a quarter of the recording's each way: the recorder has no path that
+// needs more, and every pixel costs each run its time.
+constexpr int kMaxWidth = 160;
+constexpr int kMaxHeight = 100;
 constexpr int kMaxFrames = 24;
-constexpr std::size_t kPixelBudget = 1u << 21;  // frame bytes that one input may record
+constexpr std::size_t kPixelBudget = 1u << 16;  // frame bytes that one input may record: 4 of the largest
 
-struct Rgb {
-  Byte r, g, b;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-std::vector<Rgb> Colours(const std::vector<Byte>& pixels, const Palette& palette) {
-  std::vector<Rgb> colours;
-  colours.reserve(pixels.size());
-  for (Byte index : pixels) {
-    const platform::Rgb6& entry = palette[index];
-    colours.push_back(Rgb{platform::Dac6To8(entry.r), platform::Dac6To8(entry.g), platform::Dac6To8(entry.b)});
+// Whether `canvas`, three bytes a pixel (red, green, blue), shows `pixels` in `palette`.
+FUZZ_NO_COVERAGE bool Shows(const std::vector<Byte>& canvas, const std::vector<Byte>& pixels, const Palette& palette) {
+  Byte levels[256][3];
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    levels[i][0] = platform::Dac6To8(palette[i].r);
+    levels[i][1] = platform::Dac6To8(palette[i].g);
+    levels[i][2] = platform::Dac6To8(palette[i].b);
   }
-  return colours;
+  if (canvas.size() != 3 * pixels.size()) return false;
+  const Byte* shown = canvas.data();
+  const Byte* index = pixels.data();
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const Byte* level = levels[index[i]];
+    if (shown[3 * i] != level[0] || shown[3 * i + 1] != level[1] || shown[3 * i + 2] != level[2]) return false;
+  }
+  return true;
 }
 
-// The file's frames drawn in turn over one another; checks each frame's shape and delay.
-std::vector<Rgb> Play(const std::string& path, int width, int height, int frames, std::uint64_t& total_delay) {
+// The file's frames drawn in turn over one another, three bytes a pixel; checks each
+// frame's shape and delay.
+FUZZ_NO_COVERAGE std::vector<Byte> Play(const std::string& path, int width, int height, int frames, std::uint64_t& total_delay) {
   int error = 0;
   GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
   FUZZ_CHECK(gif != nullptr);
   FUZZ_CHECK(DGifSlurp(gif) == GIF_OK);
   FUZZ_CHECK(gif->SWidth == width && gif->SHeight == height);
   FUZZ_CHECK(gif->ImageCount == frames);
-  std::vector<Rgb> canvas(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Rgb{0, 0, 0});
+  std::vector<Byte> canvas(3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   total_delay = 0;
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
@@ -60,11 +68,15 @@ std::vector<Rgb> Play(const std::string& path, int width, int height, int frames
     FUZZ_CHECK(control.DisposalMode == DISPOSE_DO_NOT && control.TransparentColor == NO_TRANSPARENT_COLOR);
     FUZZ_CHECK(control.DelayTime >= 0 && control.DelayTime <= 65535);
     total_delay += static_cast<std::uint64_t>(control.DelayTime);
+    const GifColorType* colours = map->Colors;
+    const GifByteType* raster = image.RasterBits;
     for (int y = 0; y < desc.Height; ++y) {
+      Byte* row = canvas.data() + 3 * static_cast<std::size_t>((desc.Top + y) * width + desc.Left);
       for (int x = 0; x < desc.Width; ++x) {
-        const GifColorType colour = map->Colors[image.RasterBits[y * desc.Width + x]];
-        canvas[static_cast<std::size_t>((desc.Top + y) * width + desc.Left + x)] =
-            Rgb{colour.Red, colour.Green, colour.Blue};
+        const GifColorType colour = colours[raster[y * desc.Width + x]];
+        row[3 * x] = colour.Red;
+        row[3 * x + 1] = colour.Green;
+        row[3 * x + 2] = colour.Blue;
       }
     }
   }
@@ -72,13 +84,26 @@ std::vector<Rgb> Play(const std::string& path, int width, int height, int frames
   return canvas;
 }
 
+// Fills `rect` of the picture, `width` pixels a row, with `colours` over and over.
+FUZZ_NO_COVERAGE void FillRect(Byte* pixels, int width, const platform::PixelRect& rect, const std::vector<Byte>& colours) {
+  const Byte* colour = colours.data();
+  std::size_t next = 0;
+  for (int row = rect.y; row < rect.y + rect.height; ++row) {
+    Byte* line = pixels + static_cast<std::size_t>(row * width);
+    for (int column = rect.x; column < rect.x + rect.width; ++column) {
+      line[column] = colour[next];
+      next = next + 1 == colours.size() ? 0 : next + 1;
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzDir dir;
   FuzzedDataProvider input(data, size);
-  const int width = input.ConsumeIntegralInRange<int>(1, 720);
-  const int height = input.ConsumeIntegralInRange<int>(1, 400);
+  const int width = input.ConsumeIntegralInRange<int>(1, kMaxWidth);
+  const int height = input.ConsumeIntegralInRange<int>(1, kMaxHeight);
   const std::size_t area = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   const int frames = std::min<int>(kMaxFrames, static_cast<int>(kPixelBudget / area));
   // Times up to about 13 days, gaps up to about 18 minutes: long stills are split.
@@ -92,15 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::GifRecorder recorder(path, start_ns, width, height);
     for (int n = 0; n < frames && input.remaining_bytes() > 0; ++n) {
       time += input.ConsumeIntegralInRange<std::uint64_t>(0, 1ull << 40);
-      switch (input.ConsumeIntegralInRange<int>(0, 2)) {
-        case 0: {  // a filled rectangle
+      switch (const int op = input.ConsumeIntegralInRange<int>(0, 3)) {
+        case 0:    // a filled rectangle
+        case 3: {  // a rectangle of the input's bytes, repeated: a thousand or more fill the LZW table
           const int x = input.ConsumeIntegralInRange<int>(0, width - 1);
           const int y = input.ConsumeIntegralInRange<int>(0, height - 1);
           const int w = input.ConsumeIntegralInRange<int>(1, width - x);
           const int h = input.ConsumeIntegralInRange<int>(1, height - y);
-          const Byte colour = input.ConsumeIntegral<Byte>();
-          for (int row = y; row < y + h; ++row)
-            std::fill_n(pixels.begin() + row * width + x, w, colour);
+          std::vector<Byte> colours = op == 0 ? std::vector<Byte>{input.ConsumeIntegral<Byte>()}
+                                              : input.ConsumeBytes<Byte>(input.ConsumeIntegralInRange<std::size_t>(1, 4096));
+          if (colours.empty()) colours.push_back(0);
+          FillRect(pixels.data(), width, platform::PixelRect{x, y, w, h}, colours);
           break;
         }
         case 1: {  // a DAC entry changed
@@ -122,10 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> files = dir.files();
     FUZZ_CHECK(files.size() == 1 && files[0] == "movie.gif");
     std::uint64_t total_delay = 0;
-    FUZZ_CHECK(Play(path, width, height, recorder.frames_written(), total_delay) == Colours(pixels, palette));
+    FUZZ_CHECK(Shows(Play(path, width, height, recorder.frames_written(), total_delay), pixels, palette));
     FUZZ_CHECK(total_delay == recorder.total_delay_cs());
     FUZZ_CHECK(total_delay == platform::GifCentiseconds(time) - platform::GifCentiseconds(start_ns));
   }
-  dir.clear();
-  return 0;
+  return 0;  // the next input's recording replaces this one
 }

@@ -1,8 +1,8 @@
 // Key scripts: durations against a reference in wider integers, the parser against its
 // own rendering of what it parsed, and the key feed on a running clock, where every timed
-// key must be pressed at the first clock reading at or after its time and the next wake-up
-// must be exactly the next key's time. Relative times, held keys, modifiers and the key gap
-// are followed by a model of their own (ScriptModel). The input is the script, then a NUL
+// key and mouse event must come at the first clock reading at or after its time and the
+// next wake-up must be exactly the next one's time. Relative times, held keys, modifiers
+// and the key gap are followed by a model of their own (ScriptModel). The input is the script, then a NUL
 // byte, then the steps of a program that waits, polls and reads keys.
 #include <algorithm>
 #include <cstddef>
@@ -27,6 +27,7 @@ using platform::KeyScript;
 using platform::KeyStroke;
 using platform::Machine;
 using platform::ScriptedKey;
+using platform::ScriptedMouse;
 __extension__ using Wide = unsigned __int128;
 
 constexpr std::size_t kMaxScript = 1024;
@@ -98,16 +99,45 @@ std::string Seconds(std::uint64_t ns) {
   return std::to_string(ns / 1'000'000'000) + "." + fraction + "s";
 }
 
-// The script item by item, each press on its own, each time in nanoseconds.
+// The script item by item, each press on its own, each time in nanoseconds. A mouse
+// event goes just before the key that follows it (its `after_mouse`), the others after
+// the keys, so that every key follows the same event as before. A press and its release
+// kClickHoldNs later at the same place are written as a click, since that is what a click
+// parses to (its release may lie past the latest time a script may name), unless a key
+// follows the release.
 std::string Render(const KeyScript& script) {
   std::string text = script.auto_keys ? "auto" : "";
+  auto item = [&text](const std::string& next) { text += (text.empty() ? "" : ",") + next; };
+  const std::vector<ScriptedMouse>& mouse = script.mouse;
+  std::vector<bool> followed(mouse.size() + 1, false);  // a key follows the event
+  for (const ScriptedKey& key : script.keys)
+    if (key.after_mouse && *key.after_mouse < mouse.size()) followed[*key.after_mouse] = true;
+  std::size_t next_mouse = 0;
+  auto mouse_up_to = [&](std::size_t last) {  // the mouse's items up to the one at `last`
+    while (next_mouse <= last && next_mouse < mouse.size()) {
+      const ScriptedMouse& event = mouse[next_mouse];
+      const bool click = event.left == ScriptedMouse::Button::Down && next_mouse + 1 < mouse.size() &&
+                         !followed[next_mouse + 1] &&
+                         mouse[next_mouse + 1] == ScriptedMouse{event.at_ns + platform::kClickHoldNs, event.x,
+                                                                event.y, ScriptedMouse::Button::Up};
+      const char* word = click                                          ? "click"
+                         : event.left == ScriptedMouse::Button::Down ? "press"
+                         : event.left == ScriptedMouse::Button::Up   ? "release"
+                                                                     : "move";
+      item(std::string(word) + "@" + Seconds(event.at_ns) + ":" + std::to_string(event.x) + "," +
+           std::to_string(event.y));
+      next_mouse += click ? 2 : 1;
+    }
+  };
   for (const ScriptedKey& key : script.keys) {
-    text += text.empty() ? "" : ",";
-    text += NameOf(key);
-    if (key.at_ns) text += "@" + Seconds(*key.at_ns);
-    if (key.after_ns) text += "+" + Seconds(*key.after_ns);
-    if (key.hold_ns > 0) text += "/" + Seconds(key.hold_ns);
+    if (key.after_mouse) mouse_up_to(*key.after_mouse);
+    std::string word = NameOf(key);
+    if (key.at_ns) word += "@" + Seconds(*key.at_ns);
+    if (key.after_ns) word += "+" + Seconds(*key.after_ns);
+    if (key.hold_ns > 0) word += "/" + Seconds(key.hold_ns);
+    item(word);
   }
+  mouse_up_to(mouse.size());
   return text;
 }
 
@@ -427,12 +457,15 @@ class ScriptModel {
 
 // Runs the feed as a host does and keeps the reference beside it: the keys with a time in
 // time order (equal times in script order), the keys at waits in script order, as the model
-// has them.
+// has them; the mouse's events in time order (equal times in script order) and where they
+// leave the pointer and the left button.
 class FeedHost final : public platform::Host {
  public:
   FeedHost(const KeyScript& script, std::uint64_t key_gap_ns)
-      : feed_(script, key_gap_ns), model_(script, key_gap_ns) {
+      : feed_(script, key_gap_ns), model_(script, key_gap_ns), mouse_events_(script.mouse) {
     for (const ScriptedKey& key : script.keys) breaks_ = breaks_ || key.ctrl_break;
+    std::stable_sort(mouse_events_.begin(), mouse_events_.end(),
+                     [](const ScriptedMouse& a, const ScriptedMouse& b) { return a.at_ns < b.at_ns; });
   }
 
   // The machine's time before the operation now running: a key due by then was late.
@@ -448,9 +481,21 @@ class FeedHost final : public platform::Host {
 
   std::uint64_t on_time(Machine& machine) override {
     const std::uint64_t now = machine.now_ns();
-    const std::uint64_t reference_next =
+    std::uint64_t reference_next =
         model_.on_time(now, time_before, started, machine.keys_buffered(), machine.key_waits(), pressed, exact);
+    while (next_mouse_ < mouse_events_.size() && mouse_events_[next_mouse_].at_ns <= now) {
+      const ScriptedMouse& event = mouse_events_[next_mouse_++];
+      FUZZ_CHECK(!started || event.at_ns > time_before);  // not late either
+      mouse_.x = event.x;
+      mouse_.y = event.y;
+      mouse_.picture_width = platform::kScreenWidth;
+      mouse_.picture_height = platform::kScreenHeight;
+      if (event.left != ScriptedMouse::Button::Keep)
+        mouse_.buttons = event.left == ScriptedMouse::Button::Down ? platform::Word{1} : platform::Word{0};
+    }
+    if (next_mouse_ < mouse_events_.size()) reference_next = std::min(reference_next, mouse_events_[next_mouse_].at_ns);
     const std::uint64_t next = feed_.on_time(machine);
+    FUZZ_CHECK(machine.mouse_input() == mouse_);
     FUZZ_CHECK(next > now);  // else the machine would ask again at once, forever
     wake = next;
     FUZZ_CHECK(next == reference_next);
@@ -471,6 +516,9 @@ class FeedHost final : public platform::Host {
   platform::KeyFeed feed_;
   ScriptModel model_;
   bool breaks_ = false;
+  std::vector<ScriptedMouse> mouse_events_;
+  std::size_t next_mouse_ = 0;
+  Machine::MouseInput mouse_;  // where the events so far leave the mouse
 };
 
 void CheckDuration(std::string_view text) {

@@ -26,8 +26,9 @@ using platform::Word;
 constexpr Byte kMode13h = 0x13;
 constexpr int kMaxOperations = 6;
 // Pixels that one input may draw: the operations cost what their arguments ask for (a
-// 65535-pixel square is 4 * 131071 pixels), so larger work is skipped, not clipped.
-constexpr std::uint64_t kPixelBudget = 1u << 20;
+// 65535-pixel square is 4 * 131071 pixels), so larger work is skipped, not clipped. A
+// whole screen fits, on either pixel path.
+constexpr std::uint64_t kPixelBudget = 1u << 18;
 constexpr std::uint64_t kBiosPixelWeight = 4;  // a pixel through the BIOS is a whole call
 
 using State = fuzz::MachineState;
@@ -41,15 +42,17 @@ std::uint64_t Passes(Word first, Word last) { return first > last ? 0 : std::uin
 
 // The bytes that the primitives write, by their documented rules.
 struct Reference {
-  std::array<Byte, platform::kVideoWindowBytes>& window;
+  Byte* window;  // the 64 KiB window
   bool bios;
   bool mode13;
 
-  void bios_plot(Word x, Word y, Word colour) {
+  FUZZ_NO_COVERAGE void bios_plot(Word x, Word y, Word colour) {
     if (mode13) window[(std::uint32_t{y} * 320 + x) & 0xFFFFu] = static_cast<Byte>(colour);
   }
-  void plot(Word x, Word y, Word colour) { window[(std::uint32_t{y} * 320 + x) & 0xFFFFu] = static_cast<Byte>(colour); }
-  void hline(Word x, Word y, Word len, Word colour) {
+  FUZZ_NO_COVERAGE void plot(Word x, Word y, Word colour) {
+    window[(std::uint32_t{y} * 320 + x) & 0xFFFFu] = static_cast<Byte>(colour);
+  }
+  FUZZ_NO_COVERAGE void hline(Word x, Word y, Word len, Word colour) {
     if (bios) {
       if (x <= Sum(x, len))
         for (std::uint32_t i = x; i <= Sum(x, len); ++i) bios_plot(static_cast<Word>(i), y, colour);
@@ -59,7 +62,7 @@ struct Reference {
     if (first + len > 0xFFFFu) return;  // the run would pass the window's end: nothing
     for (std::uint32_t o = first; o <= first + len; ++o) window[o] = static_cast<Byte>(colour);
   }
-  void vline(Word x, Word y, Word len, Word colour) {
+  FUZZ_NO_COVERAGE void vline(Word x, Word y, Word len, Word colour) {
     if (bios) {
       if (y <= Sum(y, len))
         for (std::uint32_t j = y; j <= Sum(y, len); ++j) bios_plot(x, static_cast<Word>(j), colour);
@@ -111,6 +114,18 @@ std::uint64_t Work(int op, const std::array<Word, 6>& a, std::size_t text_length
   }
 }
 
+// The window's bytes i * pattern / 256: every input starts from a patterned screen.
+FUZZ_NO_COVERAGE void FillWindow(Byte* window, Byte pattern) {
+  for (std::size_t i = 0; i < platform::kVideoWindowBytes; ++i) window[i] = static_cast<Byte>(i * pattern >> 8);
+}
+
+// Every byte that changed took one of `colours`.
+FUZZ_NO_COVERAGE bool OnlyColoursChanged(const Byte* before, const Byte* after, const std::array<Byte, 2>& colours) {
+  for (std::size_t i = 0; i < platform::kVideoWindowBytes; ++i)
+    if (after[i] != before[i] && after[i] != colours[0] && after[i] != colours[1]) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -120,9 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.pace = platform::kSpeedMax;
   Machine machine(config);
   platform::MachineScope scope(machine);
-  const Byte pattern = input.ConsumeIntegral<Byte>();
-  for (std::size_t i = 0; i < platform::kVideoWindowBytes; ++i)
-    machine.video_window()[i] = static_cast<Byte>(i * pattern >> 8);
+  FillWindow(machine.video_window(), input.ConsumeIntegral<Byte>());
   lumarc::UseBios = input.ConsumeIntegral<Byte>();
 
   std::uint64_t budget = kPixelBudget;
@@ -139,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const State before = Capture(machine);
     const bool mode13 = before.mode == kMode13h;
     State expected = before;
-    Reference reference{expected.window, bios, mode13};
+    Reference reference{expected.window.data(), bios, mode13};
     bool exact_window = true;    // the reference knows every byte written
     bool through_bios = false;   // draws only through the BIOS: nothing unless in mode 13h
     std::array<Byte, 2> colours{static_cast<Byte>(a[4]), static_cast<Byte>(a[4])};  // what it may write
@@ -265,9 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(after.window == before.window);
     } else if (op == kFillBox || op == kShrinkSolid || op == kSpeckleFill || op == kDrawText || through_bios) {
       // A byte that changed took a colour that the operation draws in.
-      for (std::size_t i = 0; i < after.window.size(); ++i)
-        FUZZ_CHECK(after.window[i] == before.window[i] || after.window[i] == colours[0] ||
-                   after.window[i] == colours[1]);
+      FUZZ_CHECK(OnlyColoursChanged(before.window.data(), after.window.data(), colours));
     }
   }
   lumarc::UseBios = 0;

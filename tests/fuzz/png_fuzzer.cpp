@@ -1,9 +1,10 @@
-// The PNG writer with arbitrary sizes, pixels and palettes: the file read back holds
-// exactly the picture and the palette's 8-bit levels; a size it cannot write is an error
-// that leaves no file behind, and so is success apart from the picture itself.
+// The PNG writer with arbitrary sizes (up to 320x200), pixels and palettes: the file read
+// back holds exactly the picture and the palette's 8-bit levels; a size it cannot write is
+// an error that leaves no file behind, and so is success apart from the picture itself.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -14,14 +15,31 @@
 #include "platform/capture/png_writer.h"
 #include "png_file.h"
 
+namespace {
+
 using platform::Byte;
+
+// `count` bytes of `given` over and over (zeros when it is empty), copied in doubling
+// blocks rather than byte by byte.
+std::vector<Byte> Repeated(const std::vector<Byte>& given, std::size_t count) {
+  std::vector<Byte> out(count);
+  if (given.empty() || count == 0) return out;
+  std::size_t filled = std::min(given.size(), count);
+  std::copy_n(given.begin(), filled, out.begin());
+  for (; filled < count; filled *= 2)
+    std::copy_n(out.begin(), std::min(filled, count - filled), out.begin() + static_cast<std::ptrdiff_t>(filled));
+  return out;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzDir dir;
   FuzzedDataProvider input(data, size);
-  // Sizes up to four times the screen's each way, and none at all.
-  const int width = input.ConsumeIntegralInRange<int>(0, 1280);
-  const int height = input.ConsumeIntegralInRange<int>(0, 800);
+  // Sizes up to the screen's, and none at all: the writer has no path that needs more,
+  // and every pixel costs each run its time in zlib.
+  const int width = input.ConsumeIntegralInRange<int>(0, 320);
+  const int height = input.ConsumeIntegralInRange<int>(0, 200);
   platform::Palette palette{};
   for (platform::Rgb6& entry : palette) {
     // The DAC holds six bits of each level.
@@ -30,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entry.b = input.ConsumeIntegral<Byte>() & 0x3Fu;
   }
   const std::vector<Byte> given = input.ConsumeRemainingBytes<Byte>();
-  std::vector<Byte> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (std::size_t i = 0; i < pixels.size() && !given.empty(); ++i) pixels[i] = given[i % given.size()];
+  const std::vector<Byte> pixels = Repeated(given, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 
   const std::string path = dir.path("picture.png");
   bool written = true;

@@ -2,8 +2,14 @@
 // and the file's life (an error at start, whole or absent).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "capture_files.h"
@@ -236,6 +242,47 @@ TEST_F(GifRecorderTest, AFileThatCannotBeWrittenFailsAtStart) {
     }
   }
   EXPECT_EQ(files(), std::vector<std::string>{"taken"});
+}
+
+// Records a few frames into `target` with the files of the process limited to 200 bytes
+// and SIGXFSZ ignored, so that a write past the limit fails with EFBIG as one on a full
+// disk fails with ENOSPC; exits with 1 after printing the error, or with 0.
+[[noreturn]] void RecordWithFilesLimited(const std::string& target, bool noise) {
+  const rlimit limit{200, 200};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, SIG_IGN);
+  Screen screen(kWidth * kHeight, 1);
+  for (std::size_t i = 0; noise && i < screen.size(); ++i) screen[i] = static_cast<Byte>(i * 7919 >> 3);
+  try {
+    platform::GifRecorder recorder(target, 0);
+    for (std::uint64_t k = 1; k <= 3; ++k) {
+      screen[k] = 9;
+      recorder.add_frame(RetraceTimeNs(4 * k), screen.data(), TestPalette(0));
+    }
+    recorder.finish(RetraceTimeNs(20), screen.data(), TestPalette(0));
+  } catch (const std::runtime_error& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    std::exit(1);
+  }
+  std::exit(0);
+}
+
+// Writes that the system refuses, in a child process of the test's own: a still screen
+// stays in the file's buffer until the close, a noisy one fills it during the run. Either
+// way the reason is the system's and no file is left.
+TEST_F(GifRecorderTest, AWriteThatFailsReportsTheSystemsReasonDuringTheRunOrAtTheClose) {
+  struct Case {
+    const char* name;
+    bool noise;
+    const char* reason;  // a pattern
+  };
+  const Case cases[] = {{"still.gif", false, "still\\.gif: File too large"},
+                        {"noise.gif", true, "noise\\.gif: a frame: File too large"}};
+  for (const Case& c : cases) {
+    EXPECT_EXIT(RecordWithFilesLimited(path(c.name), c.noise), ::testing::ExitedWithCode(1),
+                std::string("cannot write .*") + c.reason);
+    EXPECT_TRUE(files().empty()) << c.name;
+  }
 }
 
 TEST_F(GifRecorderTest, AnUnfinishedRecordingLeavesNoFile) {

@@ -6,8 +6,11 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -300,6 +303,41 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, ExtensionBlit, ::testing::Values(false, true
 
 // --- GIF files
 
+// Colour c of a test file's global table, and of an image's own table.
+GifColorType TableColour(int c, bool local) {
+  const auto level = [](int value) { return static_cast<GifByteType>(value & 0xFF); };
+  return local ? GifColorType{level(255 - c), level(c), level(4 * c + 1)}
+               : GifColorType{level(4 * c + 3), level(2 * c), level(255 - c)};
+}
+
+Rgb6 Loaded(const GifColorType& colour) {
+  return Rgb6{static_cast<Byte>(colour.Red >> 2), static_cast<Byte>(colour.Green >> 2),
+              static_cast<Byte>(colour.Blue >> 2)};
+}
+
+// A GIF's bytes put together by hand, for the files that giflib will not write.
+struct GifBytes {
+  std::vector<unsigned char> bytes;
+
+  GifBytes& add(std::initializer_list<int> more) {
+    for (int byte : more) bytes.push_back(static_cast<unsigned char>(byte));
+    return *this;
+  }
+  GifBytes& word(int value) { return add({value & 0xFF, value >> 8}); }
+  // The signature and a screen with a global table of two colours.
+  static GifBytes Screen(int width, int height) {
+    GifBytes gif;
+    gif.add({'G', 'I', 'F', '8', '9', 'a'}).word(width).word(height).add({0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+    return gif;
+  }
+  // An image's descriptor, without a table of its own, then `code_size` and LZW data
+  // that hold one pixel: the codes clear, 0, end.
+  GifBytes& image(int left, int top, int width, int height, int code_size = 2) {
+    add({0x2C}).word(left).word(top).word(width).word(height);
+    return add({0, code_size, 2, 0x44, 0x01, 0});
+  }
+};
+
 class GifFiles : public ::testing::Test {
  protected:
   GifFiles() : dir_(std::filesystem::path(::testing::TempDir()) / ("gif_loader_" + std::to_string(::getpid()))) {
@@ -307,32 +345,88 @@ class GifFiles : public ::testing::Test {
   }
   ~GifFiles() override { std::filesystem::remove_all(dir_); }
 
-  // A GIF of the given screen with one image at (left, top), pixel i of it colour i mod
-  // `colours`; colours c of the table are (4c + 3, 2c, 255 - c).
-  std::string Write(const char* name, int width, int height, int colours, int left = 0, int top = 0,
-                    int image_width = -1, int image_height = -1) {
-    if (image_width < 0) image_width = width;
-    if (image_height < 0) image_height = height;
+  struct Picture {
+    int width = 0;  // the logical screen
+    int height = 0;
+    int colours = 256;
+    int left = 0;  // the image on it; -1: the screen's size
+    int top = 0;
+    int image_width = -1;
+    int image_height = -1;
+    bool interlaced = false;     // rows stored in the four passes
+    bool local_colours = false;  // a table of the image's own
+    bool global_colours = true;
+  };
+
+  // A GIF written by giflib: a comment, then one image, pixel (x, y) of it colour
+  // (y * width + x) mod `colours`, its tables TableColour's.
+  static Picture Sized(Picture picture) {
+    if (picture.image_width < 0) picture.image_width = picture.width;
+    if (picture.image_height < 0) picture.image_height = picture.height;
+    return picture;
+  }
+
+  std::string Write(const char* name, const Picture& given) {
+    const Picture picture = Sized(given);
     const std::string path = (dir_ / name).string();
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     EXPECT_NE(gif, nullptr);
-    std::vector<GifColorType> table;
-    for (int c = 0; c < colours; ++c)
-      table.push_back(GifColorType{static_cast<GifByteType>(4 * c + 3), static_cast<GifByteType>(2 * c),
-                                   static_cast<GifByteType>(255 - c)});
-    ColorMapObject* map = GifMakeMapObject(colours, table.data());
-    EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 8, 0, map), GIF_OK);
-    EXPECT_EQ(EGifPutImageDesc(gif, left, top, image_width, image_height, false, nullptr), GIF_OK);
-    for (int y = 0; y < image_height; ++y) {
+    auto table = [&](bool local) {
+      std::vector<GifColorType> colours;
+      for (int c = 0; c < picture.colours; ++c) colours.push_back(TableColour(c, local));
+      return GifMakeMapObject(picture.colours, colours.data());
+    };
+    ColorMapObject* global = picture.global_colours ? table(false) : nullptr;
+    ColorMapObject* local = picture.local_colours ? table(true) : nullptr;
+    EXPECT_EQ(EGifPutScreenDesc(gif, picture.width, picture.height, 8, 0, global), GIF_OK);
+    EXPECT_EQ(EGifPutComment(gif, "a comment to pass over"), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(gif, picture.left, picture.top, picture.image_width, picture.image_height,
+                               picture.interlaced, local),
+              GIF_OK);
+    std::vector<int> rows;
+    for (int pass = 0; pass < (picture.interlaced ? 4 : 1); ++pass) {
+      static constexpr int kFirst[] = {0, 4, 2, 1};
+      static constexpr int kStep[] = {8, 8, 4, 2};
+      for (int y = picture.interlaced ? kFirst[pass] : 0; y < picture.image_height; y += picture.interlaced ? kStep[pass] : 1)
+        rows.push_back(y);
+    }
+    for (int y : rows) {
       std::vector<GifPixelType> line;
-      for (int x = 0; x < image_width; ++x)
-        line.push_back(static_cast<GifPixelType>((y * image_width + x) % colours));
-      EXPECT_EQ(EGifPutLine(gif, line.data(), image_width), GIF_OK);
+      for (int x = 0; x < picture.image_width; ++x)
+        line.push_back(static_cast<GifPixelType>((y * picture.image_width + x) % picture.colours));
+      EXPECT_EQ(EGifPutLine(gif, line.data(), picture.image_width), GIF_OK);
     }
     EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
-    GifFreeMapObject(map);
+    GifFreeMapObject(global);
+    GifFreeMapObject(local);
     return path;
+  }
+
+  std::string WriteBytes(const char* name, const std::vector<unsigned char>& bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  static std::vector<unsigned char> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // The buffer holds exactly `picture`'s image at its place on the background colour 0.
+  static void ExpectImage(const Buffer& buffer, const Picture& given) {
+    const Picture picture = Sized(given);
+    for (int y = 0; y < Buffer::kHeight; ++y) {
+      for (int x = 0; x < Buffer::kWidth; ++x) {
+        const int column = x - picture.left;
+        const int row = y - picture.top;
+        const bool inside = column >= 0 && column < picture.image_width && row >= 0 && row < picture.image_height;
+        const Byte want = inside ? static_cast<Byte>((row * picture.image_width + column) % picture.colours) : Byte{0};
+        ASSERT_EQ(buffer.at(x, y), want) << x << "," << y;
+      }
+    }
   }
 
   std::filesystem::path dir_;
@@ -344,30 +438,76 @@ TEST_F(GifFiles, AnImageAndItsColoursAreLoaded) {
   ClearBuffer(buffer, 99);
   platform::Palette palette;
   palette.fill(Rgb6{1, 1, 1});
-  const std::string path = Write("small.gif", 40, 30, 256, 5, 6, 20, 10);
-  lumarc::GifLoad load = lumarc::LoadGif(path, buffer, palette);
+  const Picture small{.width = 40, .height = 30, .left = 5, .top = 6, .image_width = 20, .image_height = 10};
+  lumarc::GifLoad load = lumarc::LoadGif(Write("small.gif", small), buffer, palette);
   ASSERT_TRUE(load.ok) << load.error;
   EXPECT_EQ(load.width, 40);
   EXPECT_EQ(load.height, 30);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const bool inside = x >= 5 && x < 25 && y >= 6 && y < 16;
-      const Byte want = inside ? static_cast<Byte>(((y - 6) * 20 + (x - 5)) % 256) : Byte{0};
-      ASSERT_EQ(buffer.at(x, y), want) << x << "," << y;
-    }
-  }
-  for (int c = 0; c < 256; ++c)
-    EXPECT_EQ(palette[static_cast<std::size_t>(c)],
-              (Rgb6{static_cast<Byte>((4 * c + 3) % 256 >> 2), static_cast<Byte>((2 * c) % 256 >> 2),
-                    static_cast<Byte>((255 - c) >> 2)}))
-        << c;
+  ExpectImage(buffer, small);
+  for (int c = 0; c < 256; ++c) EXPECT_EQ(palette[static_cast<std::size_t>(c)], Loaded(TableColour(c, false))) << c;
 
   // A table of 16 colours: the entries after it are black. The full screen size is fine.
-  lumarc::GifLoad full = lumarc::LoadGif(Write("full.gif", 320, 200, 16), buffer, palette);
+  lumarc::GifLoad full = lumarc::LoadGif(Write("full.gif", {.width = 320, .height = 200, .colours = 16}), buffer, palette);
   ASSERT_TRUE(full.ok) << full.error;
   EXPECT_EQ(palette[15], (Rgb6{15, 7, 60}));
   EXPECT_EQ(palette[16], (Rgb6{0, 0, 0}));
   EXPECT_EQ(buffer.at(319, 199), (199 * 320 + 319) % 16);
+}
+
+TEST_F(GifFiles, InterlacedRowsAndAnImagesOwnColoursLoadAsDrawn) {
+  // 29 rows end each of the four passes at a different place.
+  const Picture base{.width = 50, .height = 37, .colours = 128, .left = 3, .top = 4, .image_width = 41, .image_height = 29};
+  struct Case {
+    bool interlaced, local, global;
+  };
+  const Case cases[] = {{true, false, true}, {false, true, true}, {true, true, false}};
+  for (const Case& c : cases) {
+    Picture picture = base;
+    picture.interlaced = c.interlaced;
+    picture.local_colours = c.local;
+    picture.global_colours = c.global;
+    Buffer buffer;
+    platform::Palette palette{};
+    lumarc::GifLoad load = lumarc::LoadGif(Write("picture.gif", picture), buffer, palette);
+    SCOPED_TRACE(::testing::Message() << "interlaced " << c.interlaced << ", local table " << c.local);
+    ASSERT_TRUE(load.ok) << load.error;
+    ExpectImage(buffer, picture);
+    for (int i = 0; i < 128; ++i) EXPECT_EQ(palette[static_cast<std::size_t>(i)], Loaded(TableColour(i, c.local))) << i;
+  }
+}
+
+TEST_F(GifFiles, OnlyTheFirstImageIsDecoded) {
+  // Three more images after the first, each claiming 65535x32767 pixels with data for
+  // one: the file's first picture is what is loaded, whatever follows it.
+  const Picture first{.width = 40, .height = 30, .colours = 8};
+  std::vector<unsigned char> bytes = ReadBytes(Write("first.gif", first));
+  ASSERT_EQ(bytes.back(), 0x3B);
+  bytes.pop_back();
+  GifBytes rest{bytes};
+  for (int i = 0; i < 3; ++i) rest.image(0, 0, 65535, 32767);
+  rest.add({0x3B});
+  Buffer buffer;
+  platform::Palette palette{};
+  lumarc::GifLoad load = lumarc::LoadGif(WriteBytes("frames.gif", rest.bytes), buffer, palette);
+  ASSERT_TRUE(load.ok) << load.error;
+  ExpectImage(buffer, first);
+}
+
+TEST_F(GifFiles, ExtensionsArePassedOverWhateverTheyHold) {
+  // Before the image: an empty comment (its label and at once its terminator), a loop
+  // extension with its data, and the comment that giflib wrote.
+  const Picture picture{.width = 30, .height = 20, .colours = 16, .interlaced = true};
+  std::vector<unsigned char> bytes = ReadBytes(Write("plain.gif", picture));
+  const std::size_t after_table = 13 + 3 * 16;
+  const std::vector<unsigned char> extensions = {0x21, 0xFE, 0x00, 0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A',
+                                                 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(after_table), extensions.begin(), extensions.end());
+  Buffer buffer;
+  platform::Palette palette{};
+  lumarc::GifLoad load = lumarc::LoadGif(WriteBytes("extensions.gif", bytes), buffer, palette);
+  ASSERT_TRUE(load.ok) << load.error;
+  ExpectImage(buffer, picture);
+  EXPECT_EQ(palette[15], Loaded(TableColour(15, false)));
 }
 
 TEST_F(GifFiles, ErrorsSayWhatIsWrongAndLeaveTheBufferAndPalette) {
@@ -376,17 +516,36 @@ TEST_F(GifFiles, ErrorsSayWhatIsWrongAndLeaveTheBufferAndPalette) {
   // header, screen, image, the LZW codes clear, 0, end, and the trailer.
   const unsigned char plain[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0,
                                  0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
-  std::ofstream(dir_ / "plain.gif", std::ios::binary).write(reinterpret_cast<const char*>(plain), sizeof plain);
   struct Case {
     std::string path;
     std::string message;
+    int width, height;  // what the result reports
   };
   const std::vector<Case> cases = {
-      {(dir_ / "missing.gif").string(), "No such file or directory"},
-      {(dir_ / "text.gif").string(), "is not a GIF file"},
-      {Write("wide.gif", 321, 200, 256), "is 321x200, larger than the 320x200 screen"},
-      {Write("tall.gif", 320, 201, 256), "is 320x201, larger than the 320x200 screen"},
-      {(dir_ / "plain.gif").string(), "has no colour table"},
+      {(dir_ / "missing.gif").string(), "No such file or directory", 0, 0},
+      {(dir_ / "text.gif").string(), "is not a GIF file", 0, 0},
+      {WriteBytes("empty.gif", {}), "is not a GIF file", 0, 0},
+      {WriteBytes("cut.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0}), "is damaged: it ends early", 0, 0},
+      {Write("wide.gif", {.width = 321, .height = 200}), "is 321x200, larger than the 320x200 screen", 321, 200},
+      {Write("tall.gif", {.width = 320, .height = 201}), "is 320x201, larger than the 320x200 screen", 320, 201},
+      {WriteBytes("plain.gif", {std::begin(plain), std::end(plain)}), "has no colour table", 1, 1},
+      {WriteBytes("huge.gif", GifBytes::Screen(320, 200).image(0, 0, 65535, 32767).add({0x3B}).bytes),
+       "holds an image of 65535x32767, larger than the 320x200 screen", 65535, 32767},
+      {WriteBytes("huger.gif", GifBytes::Screen(320, 200).image(0, 0, 65535, 65535).add({0x3B}).bytes),
+       "holds an image of 65535x65535, larger than the 320x200 screen", 65535, 65535},
+      {WriteBytes("no_width.gif", GifBytes::Screen(320, 200).image(0, 0, 0, 5).add({0x3B}).bytes),
+       "is damaged: its first image is 0x5, without a pixel", 0, 5},
+      {WriteBytes("no_height.gif", GifBytes::Screen(0, 0).image(0, 0, 3, 0).add({0x3B}).bytes),
+       "is damaged: its first image is 3x0, without a pixel", 3, 0},
+      {WriteBytes("outside.gif", GifBytes::Screen(40, 30).image(30, 25, 20, 10).add({0x3B}).bytes),
+       "is damaged: its first image, 20x10 at (30,25), lies outside its 40x30 screen", 20, 10},
+      {WriteBytes("no_image.gif", GifBytes::Screen(40, 30).add({0x3B}).bytes), "holds no image", 40, 30},
+      {WriteBytes("unknown.gif", GifBytes::Screen(40, 30).add({0x99}).bytes),
+       "is damaged: it holds a block of unknown type", 40, 30},
+      {WriteBytes("short_data.gif", GifBytes::Screen(2, 1).image(0, 0, 2, 1).add({0x3B}).bytes),
+       "is damaged: its image data ends before its last pixel", 2, 1},
+      {WriteBytes("code_size.gif", GifBytes::Screen(2, 1).image(0, 0, 1, 1, 9).add({0x3B}).bytes),
+       "is damaged: its image data is malformed", 2, 1},
   };
   for (const Case& c : cases) {
     Buffer buffer;
@@ -395,8 +554,33 @@ TEST_F(GifFiles, ErrorsSayWhatIsWrongAndLeaveTheBufferAndPalette) {
     lumarc::GifLoad load = lumarc::LoadGif(c.path, buffer, palette);
     EXPECT_FALSE(load.ok) << c.path;
     EXPECT_NE(load.error.find(c.message), std::string::npos) << load.error;
+    EXPECT_NE(load.error.find("'" + c.path + "'"), std::string::npos) << load.error;
+    EXPECT_EQ(load.width, c.width) << c.path;
+    EXPECT_EQ(load.height, c.height) << c.path;
     EXPECT_EQ(buffer.at(0, 0), 7);
     EXPECT_EQ(palette, platform::kDefaultPalette);
+  }
+}
+
+TEST_F(GifFiles, AFileCutShortAnywhereIsRefusedAndOnlyItsTrailerMayBeMissing) {
+  const std::vector<unsigned char> whole =
+      ReadBytes(Write("whole.gif", {.width = 30, .height = 20, .colours = 16, .interlaced = true}));
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    const std::string path =
+        WriteBytes("cut.gif", std::vector<unsigned char>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+    Buffer buffer;
+    ClearBuffer(buffer, 7);
+    platform::Palette palette = platform::kDefaultPalette;
+    lumarc::GifLoad load = lumarc::LoadGif(path, buffer, palette);
+    if (length == whole.size() - 1) {  // all but the trailer: the image is whole
+      EXPECT_TRUE(load.ok) << load.error;
+      continue;
+    }
+    ASSERT_FALSE(load.ok) << length;
+    EXPECT_NE(load.error.find(length < 6 ? "is not a GIF file" : "is damaged: it ends early"), std::string::npos)
+        << length << ": " << load.error;
+    ASSERT_EQ(buffer.at(0, 0), 7) << length;
+    ASSERT_EQ(palette, platform::kDefaultPalette) << length;
   }
 }
 

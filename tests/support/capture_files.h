@@ -57,16 +57,22 @@ struct GifCloser {
 };
 using GifFile = std::unique_ptr<GifFileType, GifCloser>;
 
+// giflib's words for an error; it has none for some failures.
+inline std::string GiflibReason(int error) {
+  const char* text = GifErrorString(error);
+  return text ? text : "giflib error " + std::to_string(error);
+}
+
 // The whole file read back by giflib; null (and a test failure) when it is not a valid GIF.
 inline GifFile SlurpGif(const std::string& path) {
   int error = 0;
   GifFile gif(DGifOpenFileName(path.c_str(), &error));
   if (!gif) {
-    ADD_FAILURE() << path << ": " << GifErrorString(error);
+    ADD_FAILURE() << path << ": " << GiflibReason(error);
     return nullptr;
   }
   if (DGifSlurp(gif.get()) != GIF_OK) {
-    ADD_FAILURE() << path << ": " << GifErrorString(gif->Error);
+    ADD_FAILURE() << path << ": " << GiflibReason(gif->Error);
     return nullptr;
   }
   return gif;

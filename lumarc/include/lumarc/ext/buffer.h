@@ -43,15 +43,19 @@ void BlitRect(const Buffer& buffer, Word x, Word y, Word w, Word h);
 struct GifLoad {
   bool ok = false;    ///< the file was read into the buffer and the palette
   std::string error;  ///< why not, for the user, when `ok` is false
-  int width = 0;      ///< the file's logical screen width
-  int height = 0;     ///< the file's logical screen height
+  /// The file's logical screen size, also when it is refused for it; when the first image
+  /// is what is refused (its size or its place), that image's size. 0 while unknown.
+  int width = 0;
+  int height = 0;  ///< see `width`
 };
 
-/// Reads a GIF file of at most 320x200 into `buffer` (its first image at its place on the
-/// logical screen, the rest in the background colour) and its colours, made 6-bit, into
-/// `palette` (entries past its colour table black). Fails, leaving both as they were, for
-/// a file that is missing or unreadable, not a GIF, damaged, larger than 320x200, or
-/// without a colour table.
+/// Reads the first image of a GIF file of at most 320x200 into `buffer` (at its place on
+/// the logical screen, the rest in the background colour) and its colours, made 6-bit,
+/// into `palette` (the image's own table or else the file's, entries past it black). The
+/// sizes are checked from the descriptors before any pixel is decoded, and the images
+/// after the first are not read. Fails, leaving both as they were, for a file that is
+/// missing or unreadable, not a GIF, damaged or cut short, larger than 320x200 or with a
+/// first image larger than that or outside its screen, or without a colour table.
 GifLoad LoadGif(const std::string& path, Buffer& buffer, Palette& palette);
 
 }  // namespace lumarc
