@@ -251,6 +251,7 @@ void Main() {
   lumarc::Palette palette;
   lumarc::GetColours(0, 256, palette.data());
   mouse_present = lumarc::MouseReset() != 0;
+  if (mouse_present) lumarc::ShowMouse();  // the reset leaves it hidden
 
   static lumarc::Buffer frame;
   ShowTitle(frame, palette);
