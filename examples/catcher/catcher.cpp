@@ -109,11 +109,16 @@ void PresentWhole(const lumarc::Buffer& frame, const lumarc::Palette& palette) {
   lumarc::SetColours(0, 256, palette.data());
 }
 
-// The status bar: the score in the 5x8 font, the lives as the BIOS's hearts, or the
-// game-over line in the BIOS's characters.
-std::string StatusText(const Game& game, bool over) {
-  return "SCORE " + std::to_string(game.score) + (over ? "|over" : "|" + std::string(static_cast<std::size_t>(game.lives), '\x03'));
-}
+// What the status bar shows: the score in the 5x8 font, the lives as the BIOS's hearts (its
+// character 03h), or the game-over line in the BIOS's characters.
+struct Status {
+  int score = 0;
+  int lives = 0;
+  bool over = false;
+  friend bool operator==(const Status&, const Status&) = default;
+};
+
+Status StatusOf(const Game& game, bool over) { return {game.score, game.lives, over}; }
 
 void Compose(lumarc::Buffer& frame, const Game& game, bool over) {
   frame = Background();
@@ -268,7 +273,7 @@ void Main() {
   PresentWhole(frame, palette);
   std::vector<Rect> shown, rects;
   SpriteRects(game, shown);
-  std::string status = StatusText(game, false);
+  Status status = StatusOf(game, false);
   std::uint32_t last_spawn = lumarc::Ticks();
   Word mouse_x = 0, mouse_y = 0, buttons = 0;
   if (mouse_present) lumarc::ReadMouse(mouse_x, mouse_y, buttons);
@@ -310,13 +315,14 @@ void Main() {
       Play(kCatch);
 
     // Copied: where the sprites were and where they are, the status bar when it changed.
-    // The cart is copied at every frame, moved or not.
+    // The cart goes at every frame, moved or not, so that the loop draws at each one and
+    // never looks like a wait for a key.
     Compose(frame, game, GameOver(game));
     SpriteRects(game, rects);
     const auto now_shown = static_cast<std::ptrdiff_t>(rects.size());
     rects.insert(rects.end(), shown.begin(), shown.end());
     shown.assign(rects.begin(), rects.begin() + now_shown);
-    if (const std::string now = StatusText(game, GameOver(game)); now != status) {
+    if (const Status now = StatusOf(game, GameOver(game)); now != status) {
       status = now;
       rects.push_back(StatusRect());
     }
@@ -328,8 +334,9 @@ void Main() {
     Present(frame, {StatusRect()});
   }
   // The game-over line for 3 seconds, or until a key.
+  constexpr std::uint32_t kGameOverTicks = 55;
   const std::uint32_t over_at = lumarc::Ticks();
-  while (lumarc::Ticks() - over_at < 55 && !platform::KeyWaiting()) platform::WaitMs(20);
+  while (lumarc::Ticks() - over_at < kGameOverTicks && !platform::KeyWaiting()) platform::WaitMs(20);
   lumarc::SetVector(0x1C, previous_handler);
   lumarc::NoSound();
   lumarc::FadePalette(0, 0, 0, 16);
