@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -489,37 +490,37 @@ TEST(CatcherExample, TheDocumentedGameShowsOnlyWholeFramesAndEndsWithItsScore) {
 
   // Every frame whole, and a step of the game at every retrace: at level 1, which this game
   // never leaves, each object falls a pixel a retrace from where it came in at the top, so
-  // a frame copied in part (some objects moved, some not yet) shows as one that is not. The
-  // cart goes where the held keys took it, 3 pixels a frame: the turns of its way.
-  std::vector<int> turns;
+  // a frame copied in part (some objects moved, some not yet) shows as one that is not.
+  std::vector<int> cart_way;  // the cart's places, each once in a row
   int apples_seen = 0, bombs_seen = 0;
-  std::vector<Placed> before;
-  std::uint64_t retrace_before = 0;
-  for (const Frame* frame : game) {
+  for (std::size_t i = 0; i < game.size(); ++i) {
+    const Frame& frame = *game[i];
     std::string error;
-    const std::vector<Placed> placed = WholeSprites(frame->picture, error);
-    ASSERT_EQ(error, "") << "at " << frame->time_ns << " ns";
-    const Placed at = CartOf(placed);
-    ASSERT_NE(at.name, '?') << "not one cart at " << frame->time_ns << " ns";
-    const auto retraces = static_cast<int>(RetraceOf(frame->time_ns) - retrace_before);
-    const bool still = frame != game.front() && frame->picture.pixels == (frame - 1)->picture.pixels;  // the fade
+    const std::vector<Placed> placed = WholeSprites(frame.picture, error);
+    ASSERT_EQ(error, "") << "at " << frame.time_ns << " ns";
+    const Placed cart_at = CartOf(placed);
+    ASSERT_NE(cart_at.name, '?') << "not one cart at " << frame.time_ns << " ns";
+    if (cart_way.empty() || cart_way.back() != cart_at.x) cart_way.push_back(cart_at.x);
+    for (const Placed& p : placed) apples_seen += p.name == 'a', bombs_seen += p.name == 'b';
+    // Once the game is over only the palette changes, as it fades.
+    if (i == 0 || frame.picture.pixels == game[i - 1]->picture.pixels) continue;
+    const std::vector<Placed> before = WholeSprites(game[i - 1]->picture, error);
+    const auto retraces = static_cast<int>(RetraceOf(frame.time_ns) - RetraceOf(game[i - 1]->time_ns));
     for (const Placed& p : placed) {
-      if (p.name != 'a' && p.name != 'b') continue;
-      p.name == 'a' ? ++apples_seen : ++bombs_seen;
-      if (still || p.y == catcher::kStatusHeight) continue;  // it has just come in
+      if ((p.name != 'a' && p.name != 'b') || p.y == catcher::kStatusHeight) continue;  // not just come in
       int fell = -1;
       for (const Placed& q : before)
         if (q.name == p.name && q.x == p.x && q.y < p.y && (fell < 0 || p.y - q.y < fell)) fell = p.y - q.y;
-      EXPECT_EQ(fell, retraces) << p.name << " at " << p.x << ", " << p.y << ", " << frame->time_ns << " ns";
+      EXPECT_EQ(fell, retraces) << p.name << " at " << p.x << ", " << p.y << ", " << frame.time_ns << " ns";
     }
-    before = placed;
-    retrace_before = RetraceOf(frame->time_ns);
-    if (turns.size() >= 2 && (turns.back() - turns[turns.size() - 2] > 0) == (at.x - turns.back() > 0) &&
-        at.x != turns.back())
-      turns.back() = at.x;  // on the same way
-    else if (turns.empty() || at.x != turns.back())
-      turns.push_back(at.x);
   }
+  // The cart goes where the held keys took it, 3 pixels a frame: where it starts, turns
+  // and ends.
+  std::vector<int> turns = {cart_way.front()};
+  for (std::size_t i = 1; i + 1 < cart_way.size(); ++i)
+    if ((cart_way[i] - cart_way[i - 1] > 0) != (cart_way[i + 1] - cart_way[i] > 0)) turns.push_back(cart_way[i]);
+  turns.push_back(cart_way.back());
+  for (std::size_t i = 1; i < cart_way.size(); ++i) EXPECT_EQ(std::abs(cart_way[i] - cart_way[i - 1]), 3) << i;
   EXPECT_EQ(turns, (std::vector<int>{catcher::kCartStart, 118, 211, 124, 187}));
   EXPECT_GT(apples_seen, 0);
   EXPECT_GT(bombs_seen, 0);
@@ -537,7 +538,7 @@ TEST(CatcherExample, TheCartRollsAfterTheMouseUnderItsArrow) {
   for (const Frame* frame : stretches[2]) {
     const Placed& arrow = frame->time_ns < 2'000'000'000 ? centre : moved;
     std::string error;
-    const std::vector<Placed> placed = WholeSprites(frame->picture, error, &arrow);
+    WholeSprites(frame->picture, error, &arrow);
     ASSERT_EQ(error, "") << "at " << frame->time_ns << " ns";
     std::vector<Byte> with_arrow = frame->picture.pixels;
     testing_support::DrawArrow(with_arrow.data(), arrow.x, arrow.y);
