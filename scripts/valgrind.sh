@@ -57,7 +57,7 @@ done
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$dir/CMakeCache.txt")
 for name in "${closed_stdout[@]}"; do
   LUMARC_VERSION=$version bash tests/cli/run_case.sh tests/cli/cases.txt "$name" "$scratch/demo" \
-    "$scratch/palview" "$scratch/cases/$name"
+    "$scratch/palview" "$dir/examples/sprite" "$dir/examples/catcher" "$dir/tests/host/realtime" "$scratch/cases/$name"
   echo "cli.$name: passed"
 done
 

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# One case of the command-line table (cases.txt): runs its command (demo, palview, sprite
-# and realtime, the real-time probe, are the built programs) in an empty directory and checks its exit status, the first line of
+# One case of the command-line table (cases.txt): runs its command (demo, palview, sprite,
+# catcher and realtime, the real-time probe, are the built programs) in an empty directory and checks its exit status, the first line of
 # its standard output and of its standard error, and the files it leaves there.
 #   output columns: the first line begins with this text; "(none)" for no output at all,
 #                   "*" for anything
 #   files column:   glob patterns, each matching a file left, every file matched by one;
 #                   "(none)" when no file may be left
-# Usage: run_case.sh TABLE NAME DEMO PALVIEW SPRITE REALTIME DIR
+# Usage: run_case.sh TABLE NAME DEMO PALVIEW SPRITE CATCHER REALTIME DIR
 set -uo pipefail
-table=$1 name=$2 demo_exe=$3 palview_exe=$4 sprite_exe=$5 realtime_exe=$6 dir=$7
+table=$1 name=$2 demo_exe=$3 palview_exe=$4 sprite_exe=$5 catcher_exe=$6 realtime_exe=$7 dir=$8
 
 trim() {
   local text=$1
@@ -27,6 +27,7 @@ want_stdout=${want_stdout//@PROJECT_VERSION@/$LUMARC_VERSION}
 demo() { "$demo_exe" "$@"; }
 palview() { "$palview_exe" "$@"; }
 sprite() { "$sprite_exe" "$@"; }
+catcher() { "$catcher_exe" "$@"; }
 realtime() { "$realtime_exe" "$@"; }
 
 rm -rf "$dir" "$dir.stdout" "$dir.stderr"

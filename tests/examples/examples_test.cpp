@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "capture_files.h"
+#include "catcher/catcher.h"
+#include "lumarc/ext/font.h"
 #include "mouse_arrow.h"
 #include "paint/paint.h"
 #include "plasma/plasma.h"
@@ -17,6 +20,7 @@
 #include "platform/pc/machine.h"
 #include "platform/runtime.h"
 #include "sprite/sprite.h"
+#include "test_machine.h"
 #include "run_captured.h"
 #include "test_session.h"
 #include "tune/tune.h"
@@ -42,6 +46,7 @@ class FrameLog : public platform::FrameOutput {
 struct HeadlessRun {
   int code = -1;
   std::vector<Frame> frames;  // the mode-13h frames only
+  std::string console;        // what it wrote on the console
 };
 
 // Runs `program` headless, at the 386's pace unless told, with the key script `keys`.
@@ -53,11 +58,13 @@ HeadlessRun RunHeadless(void (*program)(), const std::string& keys, bool mouse =
   platform::MachineConfig config;
   config.pace = pace;
   config.mouse_driver = mouse;
-  platform::Session session(testing_support::Headless(*script, config), std::make_unique<platform::StringConsoleSink>());
+  auto* console = new platform::StringConsoleSink;  // owned by the session's machine
+  platform::Session session(testing_support::Headless(*script, config), std::unique_ptr<platform::ConsoleSink>(console));
   FrameLog log;
   session.frames().add_output(log);
   HeadlessRun run;
   run.code = session.run(program).exit_status;
+  run.console = console->text();
   for (Frame& frame : log.frames)
     if (frame.picture.width == 320) run.frames.push_back(std::move(frame));
   return run;
@@ -259,6 +266,290 @@ TEST(TuneExample, TheBarsFollowTheTickAndTheBoxBlinksUntilAKey) {
   EXPECT_LE(blinks, 4);
 }
 
+// --- catcher
+
+using catcher::Falling;
+using catcher::Kind;
+
+// Falling at (x, y), in whole pixels.
+Falling At(Kind kind, int x, int y) { return Falling{kind, x, y * 16}; }
+
+TEST(CatcherLogic, AnObjectTouchesTheCartWhenTheirBoxesOverlap) {
+  constexpr int kCart = 100, kTop = catcher::kCartY, kBottom = catcher::kCartY + catcher::kCartHeight;
+  struct Case {
+    int x, y;
+    bool touches;
+  };
+  const Case cases[] = {
+      {kCart - 12, kTop, false}, {kCart - 11, kTop, true},     // at the cart's left side
+      {kCart + 23, kTop, true},  {kCart + 24, kTop, false},    // at its right side
+      {kCart, kTop - 12, false}, {kCart, kTop - 11, true},     // above it, and its bottom row in the cart's top
+      {kCart, kBottom - 1, true}, {kCart, kBottom, false},     // its top row in the cart's bottom, and below
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(catcher::Touches(kCart, At(Kind::kApple, c.x, c.y)), c.touches) << "at " << c.x << ", " << c.y;
+}
+
+TEST(CatcherLogic, AStepCatchesScoresAndCostsLives) {
+  constexpr int kCart = catcher::kCartStart, kAboveCart = catcher::kCartY - 12, kAboveGround = catcher::kGroundY - 12;
+  struct Case {
+    const char* what;
+    Falling object;  // before the step, the cart at kCart
+    int apples_before, lives_before, move;
+    int score, lives;
+    bool gone;
+    catcher::Outcome outcome;
+  };
+  const Case cases[] = {
+      {"an apple into the cart scores 10", At(Kind::kApple, kCart, kAboveCart), 0, 3, 0, 10, 3, true, {1, 0, 0}},
+      {"at level 2 it scores 20", At(Kind::kApple, kCart + 20, kAboveCart), 5, 3, 0, 20, 3, true, {1, 0, 0}},
+      {"a bomb into the cart costs a life", At(Kind::kBomb, kCart - 8, kAboveCart), 0, 3, 0, 0, 2, true, {0, 1, 0}},
+      {"an apple on the ground costs a life", At(Kind::kApple, 0, kAboveGround), 0, 3, 0, 0, 2, true, {0, 0, 1}},
+      {"an apple a pixel above it falls on", At(Kind::kApple, 0, kAboveGround - 1), 0, 3, 0, 0, 3, false, {}},
+      {"a bomb on the ground is harmless", At(Kind::kBomb, 0, kAboveGround), 0, 3, 0, 0, 3, true, {}},
+      {"the cart rolls into an apple beside it", At(Kind::kApple, kCart + 26, catcher::kCartY), 0, 3, 3, 10, 3, true,
+       {1, 0, 0}},
+      {"it rolls away from a bomb beside it", At(Kind::kBomb, kCart + 26, catcher::kCartY), 0, 3, -3, 0, 3, false, {}},
+      {"the last life lost ends the game", At(Kind::kApple, 300, kAboveGround), 0, 1, 0, 0, 0, true, {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    catcher::Game game;
+    game.apples = c.apples_before;
+    game.lives = c.lives_before;
+    game.falling = {c.object};
+    const catcher::Outcome outcome = catcher::Step(game, c.move);
+    EXPECT_EQ(game.score, c.score) << c.what;
+    EXPECT_EQ(game.lives, c.lives) << c.what;
+    EXPECT_EQ(game.falling.empty(), c.gone) << c.what;
+    EXPECT_EQ(outcome.apples_caught, c.outcome.apples_caught) << c.what;
+    EXPECT_EQ(outcome.bombs_caught, c.outcome.bombs_caught) << c.what;
+    EXPECT_EQ(outcome.apples_lost, c.outcome.apples_lost) << c.what;
+    EXPECT_EQ(catcher::GameOver(game), c.lives == 0) << c.what;
+  }
+}
+
+TEST(CatcherLogic, TheCartStopsAtTheEdgesFacingTheWayItWent) {
+  catcher::Game game;
+  game.cart_x = 1;
+  catcher::Step(game, -3);
+  EXPECT_EQ(game.cart_x, 0);
+  EXPECT_TRUE(game.facing_left);
+  catcher::Step(game, 0);
+  EXPECT_TRUE(game.facing_left) << "standing, it keeps facing left";
+  game.cart_x = 295;
+  catcher::Step(game, 3);
+  EXPECT_EQ(game.cart_x, 320 - catcher::kCartWidth);
+  EXPECT_FALSE(game.facing_left);
+}
+
+// The documented game: three apples caught, a bomb, a fourth apple, two lost; game over.
+constexpr const char* kCatcherScript = "Space Left+1.5s/0.15s Right+2.05s/0.44s Left+0.71s/0.41s Right+1.28s/0.3s";
+
+bool Dark(const platform::Palette& palette) {
+  return std::all_of(palette.begin(), palette.end(), [](const Rgb6& colour) { return colour == Rgb6{}; });
+}
+
+// The run's frames while the palette is lit, in stretches apart: a whole copy is made in
+// the dark, so only the stretches need to show whole pictures.
+std::vector<std::vector<const Frame*>> LitStretches(const std::vector<Frame>& frames) {
+  std::vector<std::vector<const Frame*>> stretches;
+  bool dark = true;
+  for (const Frame& frame : frames) {
+    const bool now_dark = Dark(frame.picture.palette);
+    if (!now_dark && dark) stretches.emplace_back();
+    if (!now_dark) stretches.back().push_back(&frame);
+    dark = now_dark;
+  }
+  return stretches;
+}
+
+// A sprite as it shows: the cart flipped when it faces left.
+struct Shape {
+  char name;
+  const lumarc::Surface& sprite;
+  bool flip;
+  Byte at(int x, int y) const { return sprite.at(flip ? sprite.width() - 1 - x : x, y); }
+  int first_column() const {  // of the top row's first pixel
+    for (int x = 0; x < sprite.width(); ++x)
+      if (at(x, 0) != 0) return x;
+    return -1;
+  }
+};
+const Shape kShapes[] = {{'a', catcher::AppleSprite(), false},
+                         {'b', catcher::BombSprite(), false},
+                         {'>', catcher::CartSprite(), false},
+                         {'<', catcher::CartSprite(), true}};
+
+struct Placed {
+  char name;
+  int x, y;
+};
+
+// The whole sprites that a game frame shows below its status bar: every pixel there is the
+// background's or one of a whole sprite's (the mouse's arrow, at `arrow` when there, is
+// left aside, with what it covers). A sprite's first pixel, row by row, is of the outline,
+// which the scene never has: so the first pixel unlike the scene starts a sprite, unless
+// the arrow covers that start. Sets `error` for a pixel that is none, as where a frame shows
+// a sprite half drawn.
+std::vector<Placed> WholeSprites(const ScreenPicture& picture, std::string& error, const Placed* arrow = nullptr) {
+  const lumarc::Buffer& scene = catcher::Background();
+  std::vector<bool> seen(64000, false);
+  if (arrow) {
+    std::vector<Byte> marks(64000, 1);
+    testing_support::DrawArrow(marks.data(), arrow->x, arrow->y);  // 0 or 15 where it draws
+    for (std::size_t i = 0; i < marks.size(); ++i) seen[i] = marks[i] != 1;
+  }
+  auto pixel = [&](int x, int y) { return picture.pixels[static_cast<std::size_t>(y * 320 + x)]; };
+  // Whether `shape` shows whole with its top-left corner at (left, top); marks it seen.
+  auto whole_at = [&](const Shape& shape, int left, int top) {
+    const int w = shape.sprite.width(), h = shape.sprite.height();
+    if (left < 0 || top < catcher::kStatusHeight || left + w > 320 || top + h > 200) return false;
+    for (int sy = 0; sy < h; ++sy)
+      for (int sx = 0; sx < w; ++sx) {
+        if (seen[static_cast<std::size_t>((top + sy) * 320 + left + sx)]) continue;
+        const Byte want = shape.at(sx, sy) != 0 ? shape.at(sx, sy) : scene.at(left + sx, top + sy);
+        if (pixel(left + sx, top + sy) != want) return false;
+      }
+    for (int sy = 0; sy < h; ++sy)
+      for (int sx = 0; sx < w; ++sx) seen[static_cast<std::size_t>((top + sy) * 320 + left + sx)] = true;
+    return true;
+  };
+  std::vector<Placed> placed;
+  auto find = [&](int x, int y) {
+    for (const Shape& shape : kShapes)
+      if (whole_at(shape, x - shape.first_column(), y)) return placed.push_back({shape.name, x - shape.first_column(), y}), true;
+    if (!arrow) return false;
+    for (const Shape& shape : kShapes)
+      for (int top = y - shape.sprite.height() + 1; top <= y; ++top)
+        for (int left = x - shape.sprite.width() + 1; left <= x; ++left)
+          if (whole_at(shape, left, top)) return placed.push_back({shape.name, left, top}), true;
+    return false;
+  };
+  for (int y = catcher::kStatusHeight; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      if (seen[static_cast<std::size_t>(y * 320 + x)] || pixel(x, y) == scene.at(x, y)) continue;
+      if (!find(x, y)) {
+        error = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is the scene's nor a whole sprite's";
+        return placed;
+      }
+    }
+  return placed;
+}
+
+// The one cart among the sprites: '>' or '<' and its place.
+Placed CartOf(const std::vector<Placed>& placed) {
+  Placed cart{'?', -1, -1};
+  int carts = 0;
+  for (const Placed& p : placed)
+    if (p.name == '<' || p.name == '>') cart = p, ++carts;
+  return carts == 1 ? cart : Placed{'?', -1, -1};
+}
+
+// The status bar as it should read: the score in the 5x8 font, then the BIOS's hearts for
+// the lives, or its game-over line.
+std::vector<Byte> StatusBar(int score, int lives, bool over) {
+  testing_support::TestMachine machine;  // the BIOS's characters are read from its ROM
+  lumarc::Surface bar(320, catcher::kStatusHeight);
+  lumarc::DrawString(bar, 4, 2, 15, "SCORE " + std::to_string(score));
+  if (over)
+    lumarc::DrawString(bar, 124, 2, 14, "GAME OVER", lumarc::Font::kBios8x8);
+  else
+    lumarc::DrawString(bar, 292, 2, 12, std::string(static_cast<std::size_t>(lives), '\x03'), lumarc::Font::kBios8x8);
+  return {bar.data(), bar.data() + 320 * catcher::kStatusHeight};
+}
+std::vector<Byte> StatusOf(const ScreenPicture& picture) {
+  return {picture.pixels.begin(), picture.pixels.begin() + 320 * catcher::kStatusHeight};
+}
+
+TEST(CatcherExample, TheDocumentedGameShowsOnlyWholeFramesAndEndsWithItsScore) {
+  const lumarc::Buffer& scene = catcher::Background();
+  for (const Shape& shape : kShapes) ASSERT_EQ(shape.at(shape.first_column(), 0), catcher::kOutline) << shape.name;
+  for (int y = catcher::kStatusHeight; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) ASSERT_NE(scene.at(x, y), catcher::kOutline) << x << ", " << y;
+
+  const HeadlessRun run = RunHeadless(catcher::Main, kCatcherScript);
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.console, "Final score: 40\n");
+  // The blank screen of the mode set, the title, the game: each lit while it is whole.
+  const auto stretches = LitStretches(run.frames);
+  ASSERT_EQ(stretches.size(), 3u);
+  for (const Frame* frame : stretches[0]) EXPECT_EQ(frame->picture.pixels, std::vector<Byte>(64000, 0));
+  for (const Frame* frame : stretches[1]) EXPECT_TRUE(frame->picture.pixels == stretches[1][0]->picture.pixels);
+  const std::vector<const Frame*>& game = stretches[2];
+  ASSERT_GT(game.size(), 600u);  // 9 s of play and the game-over line
+
+  // The first frame: the scene, the cart in the middle and the full status bar.
+  std::vector<Byte> start(scene.data(), scene.data() + 64000);
+  const lumarc::Surface& cart = catcher::CartSprite();
+  for (int y = 0; y < cart.height(); ++y)
+    for (int x = 0; x < cart.width(); ++x)
+      if (cart.at(x, y) != 0) start[static_cast<std::size_t>((catcher::kCartY + y) * 320 + catcher::kCartStart + x)] = cart.at(x, y);
+  const std::vector<Byte> full_bar = StatusBar(0, 3, false);
+  std::copy(full_bar.begin(), full_bar.end(), start.begin());
+  EXPECT_TRUE(game.front()->picture.pixels == start);
+
+  // Every frame whole, and a step of the game at every retrace: at level 1, which this game
+  // never leaves, each object falls a pixel a retrace from where it came in at the top, so
+  // a frame copied in part (some objects moved, some not yet) shows as one that is not.
+  std::vector<int> cart_way;  // the cart's places, each once in a row
+  int apples_seen = 0, bombs_seen = 0;
+  for (std::size_t i = 0; i < game.size(); ++i) {
+    const Frame& frame = *game[i];
+    std::string error;
+    const std::vector<Placed> placed = WholeSprites(frame.picture, error);
+    ASSERT_EQ(error, "") << "at " << frame.time_ns << " ns";
+    const Placed cart_at = CartOf(placed);
+    ASSERT_NE(cart_at.name, '?') << "not one cart at " << frame.time_ns << " ns";
+    if (cart_way.empty() || cart_way.back() != cart_at.x) cart_way.push_back(cart_at.x);
+    for (const Placed& p : placed) apples_seen += p.name == 'a', bombs_seen += p.name == 'b';
+    // Once the game is over only the palette changes, as it fades.
+    if (i == 0 || frame.picture.pixels == game[i - 1]->picture.pixels) continue;
+    const std::vector<Placed> before = WholeSprites(game[i - 1]->picture, error);
+    const auto retraces = static_cast<int>(RetraceOf(frame.time_ns) - RetraceOf(game[i - 1]->time_ns));
+    for (const Placed& p : placed) {
+      if ((p.name != 'a' && p.name != 'b') || p.y == catcher::kStatusHeight) continue;  // not just come in
+      int fell = -1;
+      for (const Placed& q : before)
+        if (q.name == p.name && q.x == p.x && q.y < p.y && (fell < 0 || p.y - q.y < fell)) fell = p.y - q.y;
+      EXPECT_EQ(fell, retraces) << p.name << " at " << p.x << ", " << p.y << ", " << frame.time_ns << " ns";
+    }
+  }
+  // The cart goes where the held keys took it, 3 pixels a frame: where it starts, turns
+  // and ends.
+  std::vector<int> turns = {cart_way.front()};
+  for (std::size_t i = 1; i + 1 < cart_way.size(); ++i)
+    if ((cart_way[i] - cart_way[i - 1] > 0) != (cart_way[i + 1] - cart_way[i] > 0)) turns.push_back(cart_way[i]);
+  turns.push_back(cart_way.back());
+  for (std::size_t i = 1; i < cart_way.size(); ++i) EXPECT_EQ(std::abs(cart_way[i] - cart_way[i - 1]), 3) << i;
+  EXPECT_EQ(turns, (std::vector<int>{catcher::kCartStart, 118, 211, 124, 187}));
+  EXPECT_GT(apples_seen, 0);
+  EXPECT_GT(bombs_seen, 0);
+  EXPECT_EQ(StatusOf(game.back()->picture), StatusBar(40, 0, true)) << "the game-over line";
+}
+
+TEST(CatcherExample, TheCartRollsAfterTheMouseUnderItsArrow) {
+  const HeadlessRun run = RunHeadless(catcher::Main, "Space@1s move@2s:40,100 Esc@4s", true);
+  EXPECT_EQ(run.code, 0);
+  const auto stretches = LitStretches(run.frames);
+  ASSERT_EQ(stretches.size(), 3u);
+  // The arrow where the reset put it, then where the mouse took it; the cart rolls until
+  // it stands centred under the pointer, and faces the way it rolled.
+  const Placed centre{'^', 160, 100}, moved{'^', 40, 100};
+  for (const Frame* frame : stretches[2]) {
+    const Placed& arrow = frame->time_ns < 2'000'000'000 ? centre : moved;
+    std::string error;
+    WholeSprites(frame->picture, error, &arrow);
+    ASSERT_EQ(error, "") << "at " << frame->time_ns << " ns";
+    std::vector<Byte> with_arrow = frame->picture.pixels;
+    testing_support::DrawArrow(with_arrow.data(), arrow.x, arrow.y);
+    ASSERT_TRUE(with_arrow == frame->picture.pixels) << "the arrow not whole at " << frame->time_ns << " ns";
+  }
+  std::string error;
+  const Placed cart = CartOf(WholeSprites(stretches[2].back()->picture, error, &moved));
+  EXPECT_EQ(cart.name, '<');
+  EXPECT_EQ(cart.x, 40 - catcher::kCartWidth / 2);
+}
+
 // --- recordings through the programs' entry
 
 class ExampleRecording : public testing_support::CaptureDir {
@@ -278,7 +569,8 @@ TEST_F(ExampleRecording, EachExampleRunsWithAutoKeysToZeroAndRecordsAValidGif) {
     int min_frames;
   };
   const Case cases[] = {
-      {"plasma", plasma::Main, 20}, {"sprite", sprite::Main, 2}, {"paint", paint::Main, 2}, {"tune", tune::Main, 40}};
+      {"plasma", plasma::Main, 20}, {"sprite", sprite::Main, 2},   {"paint", paint::Main, 2},
+      {"tune", tune::Main, 40},     {"catcher", catcher::Main, 100}};
   for (const Case& c : cases) {
     const std::string gif_path = path(std::string(c.name) + ".gif");
     EXPECT_EQ(Run(c.program, {"--headless", "--keys", "auto", "--record", gif_path}), 0) << c.name << ": " << errors_;
@@ -330,6 +622,33 @@ TEST_F(ExampleRecording, TheTunesRecordedNotesHaveThePitchesOfItsMelody) {
     const auto to = static_cast<std::size_t>(start + 0.75 * (note.ticks - 1) * kSamplesPerTick);
     EXPECT_NEAR(testing_support::ZeroCrossingHz(*samples, from, to), note.hz, note.hz * 0.005) << "note " << i;
   }
+}
+
+// Each effect sounds at its pitch when it plays: in the documented game the apples caught,
+// the bomb, the apple lost and the game over, in that order.
+TEST_F(ExampleRecording, TheCatchersEffectsSoundAtTheirPitches) {
+  ASSERT_EQ(Run(catcher::Main, {"--headless", "--keys", kCatcherScript, "--record-audio", path("catcher.wav")}), 0)
+      << errors_;
+  const auto samples = testing_support::ReadWav(path("catcher.wav"));
+  ASSERT_TRUE(samples);
+  // The stretches of sound, each ending where 10 ms pass in silence; the first tone of each
+  // measured over its first 40 ms, which every effect's first tone outlasts.
+  constexpr std::size_t kQuiet = 480, kMeasured = 40 * 48;
+  std::vector<double> pitches;
+  std::size_t quiet = kQuiet;
+  for (std::size_t i = 0; i < samples->size(); ++i) {
+    if ((*samples)[i] == 0) {
+      ++quiet;
+      continue;
+    }
+    if (quiet >= kQuiet) pitches.push_back(testing_support::ZeroCrossingHz(*samples, i, i + kMeasured));
+    quiet = 0;
+  }
+  const std::vector<double> expected = {catcher::kCatchHz, catcher::kCatchHz, catcher::kCatchHz, catcher::kBombHz,
+                                        catcher::kCatchHz, catcher::kMissHz,  catcher::kGameOverHz};
+  ASSERT_EQ(pitches.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_NEAR(pitches[i], expected[i], expected[i] * 0.005) << "effect " << i;
 }
 
 }  // namespace
