@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catcher/catcher.h"
 #include "demo/frame.h"
 #include "paint/paint.h"
 #include "palview/viewer.h"
@@ -393,6 +394,9 @@ INSTANTIATE_TEST_SUITE_P(
                       JumpCase{"PlasmaMax", plasma::Main, "", "auto", {}, platform::kSpeedMax},
                       JumpCase{"Sprite", sprite::Main, "", "Right*5 Down*3 Esc", {kS}, platform::kSpeed386},
                       JumpCase{"Sprite286", sprite::Main, "", "Right@0.5s/1s Down+0.5s Esc+1s", {}, platform::kSpeed286},
+                      JumpCase{"Catcher", catcher::Main, "",
+                               "Space Left+1.5s/0.15s Right+2.05s/0.44s Left+0.71s/0.41s Right+1.28s/0.3s", {3 * kS},
+                               platform::kSpeed386},
                       JumpCase{"Paint", paint::Main, "", "press@1s:50,50 move@1.5s:200,120 release@2s:200,120 Esc@3s",
                                {kS + kS / 4}, platform::kSpeed386}),
     [](const ::testing::TestParamInfo<JumpCase>& param) { return std::string(param.param.name); });
