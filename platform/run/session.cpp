@@ -206,7 +206,9 @@ void Session::stop() {
 
 SessionStatus Session::status() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return status_;
+  SessionStatus status = status_;
+  status.stop_asked = machine_.stop_requested();  // a signal's, which can take no lock
+  return status;
 }
 
 void Session::change_status(const std::function<void(SessionStatus&)>& change) {

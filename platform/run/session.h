@@ -102,6 +102,7 @@ struct SessionStatus {
   bool ended = false;
   int exit_status = kExitSuccess;  // once ended
   bool stopped = false;            // ended by a stop: a signal, a closed window, the page's stop
+  bool stop_asked = false;         // a stop was asked for, before or after the end
   bool pointer_shown = false;      // the mouse driver shows its pointer
   bool muted = false;              // the window and the page play silence
   friend bool operator==(const SessionStatus&, const SessionStatus&) = default;

@@ -666,6 +666,20 @@ TEST_F(WindowXvfbTest, StopSignalsEndTheRunAtOnceWithItsRecordingWhole) {
   }
 }
 
+// Once the program has ended and the window shows how, a stop signal closes it as closing
+// the window does: the run keeps the program's own status.
+TEST_F(WindowXvfbTest, AStopSignalAfterTheEndClosesTheWindow) {
+  Child demo({LUMARC_DEMO, "--speed", "max", "--keys", "Enter@100ms,Space*9"}, EnvironmentWithDisplay(display_),
+             path("ended.out"), path("ended.err"));
+  ASSERT_TRUE(demo.started());
+  ASSERT_TRUE(wait_for_title("ended with exit status 0", std::chrono::seconds(90)))
+      << window_title() << "\n" << testing_support::ReadText(path("ended.err"));
+  demo.signal(SIGTERM);
+  const std::optional<int> code = demo.wait_for(std::chrono::seconds(5));
+  ASSERT_TRUE(code.has_value()) << "the window stayed after the signal";
+  EXPECT_EQ(*code, 0);
+}
+
 // A run without a window never loads the window library.
 TEST(HeadlessRun, LoadsNoWindowLibrary) {
   const std::string log = "headless-libs-" + std::to_string(getpid()) + ".log";

@@ -242,7 +242,8 @@ std::string SdlWindow::run(WindowControls& controls) {
     if (next == Next::Close) return {};
 
     const SessionStatus status = controls.status();
-    if (status.ended && (settings_.close_at_end || closing_ || status.stopped)) return {};
+    // After the end a stop signal closes the window as closing it would.
+    if (status.ended && (settings_.close_at_end || closing_ || status.stop_asked)) return {};
     if (status != status_) set_title(status);
 
     // At most one picture per retrace period: a fast-forward changes the screen far more
