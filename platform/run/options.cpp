@@ -238,8 +238,8 @@ const std::vector<OptionSpec> kOptions = {
 #else
     {"record", 0, "FILE.gif",
      "record the run as an animated GIF at the machine's pace: a frame for each retrace that\n"
-     "changed the screen. The name must end in .gif (this build has no video recording:\n"
-     "FFmpeg's libraries were not found); the file appears whole when the run ends, also\n"
+     "changed the screen. The name must end in .gif (this build has no video recording,\n"
+     "which needs FFmpeg's libraries); the file appears whole when the run ends, also\n"
      "after an interruption",
 #endif
      "recordings are made on the command line", ApplyRecord},
