@@ -273,6 +273,20 @@ TEST_F(VideoRecording, AnInterruptedRunLeavesAWholeFile) {
   EXPECT_EQ(files(), (std::vector<std::string>{"run.mkv", "run.mp4", "run.webm"})) << "no .part left";
 }
 
+// Nothing in a file differs from one run to the next: no creation time, no random
+// identifier, no encoder that depends on its threads' timing.
+TEST_F(VideoRecording, TheSameRunGivesTheSameBytes) {
+  for (const char* ext : {".mp4", ".webm", ".mkv"}) {
+    SCOPED_TRACE(ext);
+    const std::string first = path(std::string("first") + ext), second = path(std::string("second") + ext);
+    ASSERT_EQ(Run({"boxes", "a test", ""}, TwoBoxes, {"--record", first}), 0) << errors_;
+    ASSERT_EQ(Run({"boxes", "a test", ""}, TwoBoxes, {"--record", second}), 0) << errors_;
+    const std::string bytes = testing_support::ReadText(first);
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_TRUE(bytes == testing_support::ReadText(second));
+  }
+}
+
 // What is at a name that is not a regular file stays as it was, and the run stops before
 // the program starts.
 TEST_F(VideoRecording, ATargetThatIsNotARegularFileIsRefusedAtStart) {
