@@ -16,7 +16,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
-#include <libavutil/opt.h>
 }
 
 #include "platform/capture/dac.h"
