@@ -229,7 +229,8 @@ const std::vector<OptionSpec> kOptions = {
      "where numbered screenshots go, from --screenshots or Ctrl+F5 in the window (default:\n"
      "the current directory); existing files are never overwritten",
      kSnapshotsOnPage, [](HostOptions& o, std::string_view v) { return NonEmpty(v, "directory", o.capture_dir); }},
-#if LUMARC_HAS_VIDEO
+// The page says what the command line does; it records nothing itself.
+#if LUMARC_HAS_VIDEO || defined(__EMSCRIPTEN__)
     {"record", 0, "FILE",
      "record the run at the machine's pace, as the name's end says: .gif an animated GIF,\n"
      "a frame for each retrace that changed the screen; .mp4 H.264 video with AAC sound,\n"
