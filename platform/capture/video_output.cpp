@@ -46,7 +46,8 @@ constexpr VideoFormat kVideoFormats[] = {
     {".mp4", "mp4", "libx264", "H.264", AV_PIX_FMT_YUV420P, "preset=veryfast:crf=16", "aac", "AAC", 128'000},
     {".webm", "webm", "libvpx-vp9", "VP9", AV_PIX_FMT_YUV420P,
      "deadline=realtime:cpu-used=7:crf=18:b=0:row-mt=1", "libopus", "Opus", 96'000},
-    {".mkv", "matroska", "ffv1", "FFV1", AV_PIX_FMT_BGR0, "level=3:g=1:slicecrc=1:slices=4:threads=4", "flac", "FLAC", 0},
+    {".mkv", "matroska", "ffv1", "FFV1", AV_PIX_FMT_BGR0, "level=3:g=1:slicecrc=1:slices=4:threads=4", "flac",
+     "FLAC", 0},
 };
 
 // Pictures are timed on the 90 kHz clock of MPEG's formats (Matroska keeps milliseconds),
@@ -496,11 +497,11 @@ void VideoOutput::end_sound(std::uint64_t until_ns) {
     // Silence makes up what the sound bus did not give; the bus gives no output more than
     // the longest wants, and no other wants more than the pictures' length.
     const auto wanted = static_cast<std::int64_t>(SamplesBy(until_ns));
-    while (e.sound_sent + e.sound_filled < wanted) {
-      static const std::int16_t kSilence[1024] = {};
-      play(kSilence, static_cast<std::size_t>(std::min<std::int64_t>(1024, wanted - e.sound_sent - e.sound_filled)), 0);
-    }
-    if (e.sound_sent + e.sound_filled > wanted) e.sound_filled = static_cast<int>(std::max<std::int64_t>(0, wanted - e.sound_sent));
+    static const std::int16_t kSilence[1024] = {};
+    for (std::int64_t given = e.sound_sent + e.sound_filled; given < wanted; given = e.sound_sent + e.sound_filled)
+      play(kSilence, static_cast<std::size_t>(std::min<std::int64_t>(1024, wanted - given)), 0);
+    if (e.sound_sent + e.sound_filled > wanted)
+      e.sound_filled = static_cast<int>(std::max<std::int64_t>(0, wanted - e.sound_sent));
     if (e.sound_filled > 0) {
       e.sound->nb_samples = e.sound_filled;
       e.send_sound();

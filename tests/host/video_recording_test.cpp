@@ -114,7 +114,9 @@ TEST_F(VideoRecording, TheLosslessFileHoldsTheSnapshotsPicturesAndTheWavsSound) 
     std::filesystem::create_directories(path(snaps));
     const std::string video_path = path(std::string(program.name) + ".mkv");
     const std::string wav_path = path(std::string(program.name) + ".wav");
-    ASSERT_EQ(Run(program.info(), program.main, {"--snapshot", path(snaps), "--record", video_path, "--record-audio", wav_path}), 0)
+    ASSERT_EQ(Run(program.info(), program.main,
+                  {"--snapshot", path(snaps), "--record", video_path, "--record-audio", wav_path}),
+              0)
         << errors_;
     const auto video = DecodeVideo(video_path);
     ASSERT_TRUE(video);
@@ -175,7 +177,7 @@ TEST_F(VideoRecording, SharedFilesKeepThePicturesTheAspectAndTheLength) {
     EXPECT_NEAR(display_width, 400.0 * 4 / 3, 0.5);
 
     // The auto key comes a second into each wait: its picture is among those shown for half
-    // a second or more, the best of them after the one before.
+    // a second or more, the first of them within 40 dB after the one before.
     std::vector<std::size_t> held;
     for (std::size_t f = 0; f < video->frames.size(); ++f) {
       const std::int64_t until_us =
@@ -185,14 +187,14 @@ TEST_F(VideoRecording, SharedFilesKeepThePicturesTheAspectAndTheLength) {
     std::size_t next = 0;
     for (std::size_t i = 0; i < waits.size(); ++i) {
       const std::vector<unsigned char> want = testing_support::RecordingRgb(waits[i]);
-      std::size_t best = next;
-      double best_db = -1;
-      for (std::size_t h = next; h < held.size(); ++h) {
-        const double db = testing_support::PsnrDb(want, video->frames[held[h]].rgb);
-        if (db > best_db) best_db = db, best = h;
+      double best_db = 0;
+      std::size_t h = next;
+      for (; h < held.size(); ++h) {
+        best_db = std::max(best_db, testing_support::PsnrDb(want, video->frames[held[h]].rgb));
+        if (best_db >= 40) break;
       }
-      EXPECT_GE(best_db, 40.0) << "wait " << i + 1;
-      next = best;
+      EXPECT_GE(best_db, 40.0) << "wait " << i + 1 << ": the best frame after the one before";
+      next = std::min(h, held.size() - 1);
     }
     EXPECT_TRUE(Within(video->format_duration_us, run_us, kRetraceUs + 1000)) << "a frame, and Matroska's ms";
     // The sound's last frame of the codec (1024 samples for AAC, 960 for Opus) may be padded.
@@ -230,11 +232,13 @@ TEST_F(VideoRecording, PicturesComeAtTheirRetracesAndTheEndIsShown) {
     platform::ScreenPicture text{720, 400, std::vector<platform::Byte>(720 * 400, 1), platform::kDefaultPalette};
     for (int y = 0; y < 400; ++y)
       for (int x = 8; x < 720; x += 9) text.pixels[static_cast<std::size_t>(y * 720 + x)] = 15;
-    out.show_change(text, platform::ScreenChange{platform::PixelRect{0, 0, 720, 400}, false}, platform::RetraceTimeNs(30));
+    out.show_change(text, platform::ScreenChange{platform::PixelRect{0, 0, 720, 400}, false},
+                    platform::RetraceTimeNs(30));
     const platform::Rgb6 blue = platform::kDefaultPalette[1];
     want.emplace_back();
     for (int i = 0; i < 640 * 400; ++i)
-      want.back().insert(want.back().end(), {platform::Dac6To8(blue.r), platform::Dac6To8(blue.g), platform::Dac6To8(blue.b)});
+      want.back().insert(want.back().end(),
+                         {platform::Dac6To8(blue.r), platform::Dac6To8(blue.g), platform::Dac6To8(blue.b)});
     EXPECT_EQ(out.sound_until_ns(platform::RetraceTimeNs(40) + 5'000'000), platform::RetraceTimeNs(40) + 5'000'000);
     // The run ends 5 ms after retrace 40 with the box on the screen: shown until retrace 41.
     out.end(box, platform::RetraceTimeNs(40) + 5'000'000, true);
@@ -251,7 +255,8 @@ TEST_F(VideoRecording, PicturesComeAtTheirRetracesAndTheEndIsShown) {
   const std::uint64_t starts_ns[] = {0, platform::RetraceTimeNs(10), platform::RetraceTimeNs(20),
                                      platform::RetraceTimeNs(30), platform::RetraceTimeNs(40) + 5'000'000};
   for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_TRUE(Within(video->frames[i].start_us, static_cast<std::int64_t>(starts_ns[i] / 1000), 500)) << "frame " << i;
+    EXPECT_TRUE(Within(video->frames[i].start_us, static_cast<std::int64_t>(starts_ns[i] / 1000), 500))
+        << "frame " << i;
     EXPECT_TRUE(video->frames[i].rgb == want[i]) << "frame " << i;
   }
   EXPECT_TRUE(Within(video->format_duration_us, static_cast<std::int64_t>(platform::RetraceTimeNs(41) / 1000), 500));

@@ -154,15 +154,17 @@ inline std::optional<DecodedVideo> DecodeVideo(const std::string& path) {
 // `picture` (an indexed PNG of the scan-out) as the recording lays it out at 640x400, in RGB:
 // mode 13h doubled both ways, the text mode with the ninth column of each cell left out.
 inline std::vector<unsigned char> RecordingRgb(const PngImage& picture) {
-  std::vector<unsigned char> rgb;
-  rgb.reserve(640 * 400 * 3);
+  std::vector<unsigned char> rgb(640 * 400 * 3);
+  unsigned char* out = rgb.data();
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 640; ++x) {
       const int source_x = picture.width == 720 ? x / 8 * 9 + x % 8 : x * picture.width / 640;
       const int source_y = y * picture.height / 400;
       const png_color colour =
           picture.palette[picture.pixels[static_cast<std::size_t>(source_y * picture.width + source_x)]];
-      rgb.insert(rgb.end(), {colour.red, colour.green, colour.blue});
+      *out++ = colour.red;
+      *out++ = colour.green;
+      *out++ = colour.blue;
     }
   }
   return rgb;
