@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -19,6 +20,7 @@
 
 #include "platform/capture/gif_output.h"
 #include "platform/capture/gif_recorder.h"
+#include "platform/capture/video_recording.h"
 #include "platform/capture/wav_writer.h"
 #include "platform/front/headless/headless_front.h"
 #include "platform/front/window/window_front.h"
@@ -154,11 +156,20 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
   // written stops the run at once. The machine's clock starts at 0.
   std::unique_ptr<GifRecorder> recorder;
   std::unique_ptr<GifOutput> recording;
+  std::unique_ptr<VideoRecording> video;
+  // Where the pictures' recording ends on machine time, once it has.
+  std::function<std::optional<std::uint64_t>()> pictures_end = [&]() -> std::optional<std::uint64_t> {
+    if (recording && recording->finished()) return recorder->end_ns();
+    if (video && video->pictures_finished()) return video->end_ns();
+    return std::nullopt;
+  };
   std::unique_ptr<WavRecorder> sound_recorder;
   std::unique_ptr<WavOutput> sound_recording;
   std::unique_ptr<TraceFile> trace_file;
   try {
-    if (!options->record_path.empty()) {
+    if (VideoRecordingName(options->record_path)) {
+      video = OpenVideoRecording(options->record_path, kRecordingWidth, kRecordingHeight);
+    } else if (!options->record_path.empty()) {
       recorder = std::make_unique<GifRecorder>(options->record_path, 0, kRecordingWidth, kRecordingHeight);
       recording = std::make_unique<GifOutput>(*recorder);
     }
@@ -166,11 +177,7 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
       sound_recorder = std::make_unique<WavRecorder>(options->record_audio_path);
       sound_recording = std::make_unique<WavOutput>(*sound_recorder);
       // Recorded together, the sound lasts as long as the pictures.
-      if (recording)
-        sound_recording->keep_length([&]() -> std::optional<std::uint64_t> {
-          if (!recording->finished()) return std::nullopt;
-          return recorder->end_ns();
-        });
+      if (!options->record_path.empty()) sound_recording->keep_length(pictures_end);
     }
     if (!options->trace_path.empty()) trace_file = std::make_unique<TraceFile>(options->trace_path, standard.stderr_open);
   } catch (const std::exception& e) {
@@ -199,6 +206,10 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
     session.machine().set_trace(trace.get());
   }
   if (recording) session.frames().add_output(*recording);
+  if (video) {
+    session.frames().add_output(*video);
+    session.sound().add_output(*video);
+  }
   if (sound_recording) session.sound().add_output(*sound_recording);
   SnapshotSettings snapshots{options->snapshot_dir, options->snapshot_at_ns, options->snapshot_numbered,
                              options->capture_dir, info.name};
@@ -224,6 +235,9 @@ int RunProgramUnguarded(const ProgramInfo& info, int argc, char** argv, void (*p
   if (recording && recording->finished())
     say("recorded " + recorder->path() + ": " + std::to_string(recorder->frames_written()) + " frames, " +
         Seconds(recorder->total_delay_cs()));
+  if (video && video->finished())
+    say("recorded " + video->path() + ": " + std::to_string(video->frames_written()) + " frames, " +
+        Seconds(video->end_ns() / 10'000'000u));
   if (sound_recording && sound_recording->finished())
     say("recorded " + sound_recorder->path() + ": " + std::to_string(sound_recorder->samples()) + " samples, " +
         Seconds(sound_recorder->samples() * 100 / kSampleRateHz));

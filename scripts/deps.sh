@@ -8,7 +8,8 @@
 #   cmake:NAME    a CMake find module that finds the library
 #   asan:CXX      the compiler CXX links a program with AddressSanitizer
 
-# What configuring, building and playing the programs needs (the window module uses X11 itself).
+# What configuring, building and playing the programs needs (the window module uses X11 itself;
+# the video module FFmpeg's libraries, without which --record makes GIF files only).
 LUMARC_BUILD_NEEDS=(
   "build-essential cmd:c++"
   "cmake cmd:cmake"
@@ -18,15 +19,19 @@ LUMARC_BUILD_NEEDS=(
   "libgif-dev cmake:GIF"
   "libsdl2-dev pc:sdl2"
   "libx11-dev pc:x11"
+  "libavcodec-dev pc:libavcodec"
+  "libavformat-dev pc:libavformat"
+  "libavutil-dev pc:libavutil"
 )
 
 # What the whole test suite needs besides: the second compiler and its sanitizer runtime,
 # the test and benchmark libraries, the virtual X server of the window's tests, Doxygen,
-# valgrind.
+# valgrind, and FFmpeg's picture converter to read the videos back as RGB.
 LUMARC_TEST_NEEDS=(
   "clang cmd:clang++"
   "libclang-rt-dev asan:clang++"
   "libgtest-dev pc:gtest"
+  "libswscale-dev pc:libswscale"
   "libbenchmark-dev pc:benchmark"
   "xvfb cmd:Xvfb"
   "xauth cmd:xauth"

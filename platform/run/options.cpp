@@ -96,6 +96,38 @@ std::string RecordingName(std::string_view value, std::string_view suffix, std::
   return {};
 }
 
+// The video files that --record makes, when the build has FFmpeg's libraries.
+constexpr std::string_view kVideoSuffixes[] = {".mp4", ".webm", ".mkv"};
+#if LUMARC_HAS_VIDEO
+constexpr bool kVideoBuilt = true;
+#else
+constexpr bool kVideoBuilt = false;
+#endif
+
+}  // namespace
+
+bool VideoRecordingName(std::string_view name) {
+  for (std::string_view suffix : kVideoSuffixes)
+    if (EndsWith(name, suffix)) return true;
+  return false;
+}
+
+namespace {
+
+std::string ApplyRecord(HostOptions& options, std::string_view value) {
+  for (std::string_view suffix : kVideoSuffixes) {
+    if (value.empty() || !EndsWith(value, suffix)) continue;
+    if (!kVideoBuilt)
+      return "this build records GIF files only: " + std::string(suffix) +
+             " needs FFmpeg's libraries (libavcodec, libavformat, libavutil) when Lumarc is built";
+    options.record_path = std::string(value);
+    return {};
+  }
+  if (kVideoBuilt && !value.empty() && !EndsWith(value, ".gif"))
+    return "the file name must end in .gif, .mp4, .webm or .mkv, not " + Quoted(value);
+  return RecordingName(value, ".gif", options.record_path);
+}
+
 std::string ApplySnapshotAt(HostOptions& options, std::string_view value) {
   std::vector<std::uint64_t> times;
   if (!AddTimes(value, times)) return "expected times such as 1500ms,3s";
@@ -197,12 +229,21 @@ const std::vector<OptionSpec> kOptions = {
      "where numbered screenshots go, from --screenshots or Ctrl+F5 in the window (default:\n"
      "the current directory); existing files are never overwritten",
      kSnapshotsOnPage, [](HostOptions& o, std::string_view v) { return NonEmpty(v, "directory", o.capture_dir); }},
+// The page says what the command line does; it records nothing itself.
+#if LUMARC_HAS_VIDEO || defined(__EMSCRIPTEN__)
+    {"record", 0, "FILE",
+     "record the run at the machine's pace, as the name's end says: .gif an animated GIF,\n"
+     "a frame for each retrace that changed the screen; .mp4 H.264 video with AAC sound,\n"
+     ".webm VP9 with Opus, .mkv lossless FFV1 with FLAC. The file appears whole when the\n"
+     "run ends, also after an interruption",
+#else
     {"record", 0, "FILE.gif",
      "record the run as an animated GIF at the machine's pace: a frame for each retrace that\n"
-     "changed the screen. The name must end in .gif; the file appears whole when the run\n"
-     "ends, also after an interruption",
-     "recordings are made on the command line",
-     [](HostOptions& o, std::string_view v) { return RecordingName(v, ".gif", o.record_path); }},
+     "changed the screen. The name must end in .gif (this build has no video recording,\n"
+     "which needs FFmpeg's libraries); the file appears whole when the run ends, also\n"
+     "after an interruption",
+#endif
+     "recordings are made on the command line", ApplyRecord},
     {"record-audio", 0, "FILE.wav",
      "record the run's sound as a WAV file (16-bit mono, 48 kHz) at the machine's pace. The\n"
      "name must end in .wav; the file appears whole when the run ends, also after an\n"

@@ -31,7 +31,7 @@ struct HostOptions {
   bool mouse = false;
   PaceProfile pace = kSpeed386;            // --speed
   std::string speed_name = "386";
-  std::string record_path;                 // --record: an animated GIF of the run; empty: none
+  std::string record_path;                 // --record: a GIF or video file of the run; empty: none
   std::string record_audio_path;           // --record-audio: the sound as a WAV file; empty: none
   bool mute = false;                       // --mute: the window and the page start muted
   std::string trace_path;                  // --trace: the programmer's trace; "-" standard error
@@ -70,6 +70,9 @@ const std::vector<OptionSpec>& HostOptionTable();
 // The most snapshot times a run may ask for, so that a short argument cannot ask for an
 // unbounded number of files.
 inline constexpr std::size_t kMaxSnapshotTimes = 10'000;
+
+// A --record name for a video file: it ends in .mp4, .webm or .mkv, in any case.
+bool VideoRecordingName(std::string_view name);
 
 // Options are taken up to the first word that is not one, or up to "--"; the rest is the
 // program's. On the command line an option's value is after '=' or the next word; from the

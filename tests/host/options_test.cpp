@@ -60,6 +60,40 @@ TEST(CaptureOptions, Values) {
   EXPECT_FALSE(options->square_pixels);
 }
 
+// --record makes a GIF or, when the build has FFmpeg's libraries, a video, by the name's
+// end in any case; a build without them says what a video needs.
+TEST(CaptureOptions, RecordTakesTheFormatsTheBuildHas) {
+  const std::string video_names[] = {"show.mp4", "show.webm", "SHOW.MKV"};
+  std::string error;
+  for (const std::string& name : video_names) {
+    EXPECT_TRUE(platform::VideoRecordingName(name)) << name;
+    auto options = Parse({"--record", name}, error);
+#if LUMARC_HAS_VIDEO
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->record_path, name);
+#else
+    EXPECT_FALSE(options) << name;
+    EXPECT_NE(error.find("--record: this build records GIF files only: "), std::string::npos) << error;
+    EXPECT_NE(error.find("needs FFmpeg's libraries (libavcodec, libavformat, libavutil)"), std::string::npos) << error;
+#endif
+  }
+  EXPECT_FALSE(platform::VideoRecordingName("show.gif"));
+  EXPECT_FALSE(platform::VideoRecordingName("mp4"));
+  EXPECT_FALSE(Parse({"--record", "show.avi"}, error));
+#if LUMARC_HAS_VIDEO
+  EXPECT_NE(error.find("--record: the file name must end in .gif, .mp4, .webm or .mkv, not 'show.avi'"),
+            std::string::npos)
+      << error;
+#else
+  EXPECT_NE(error.find("--record: the file name must end in .gif, not 'show.avi'"), std::string::npos) << error;
+#endif
+  // The page records nothing, a video no more than a GIF.
+  for (const char* record : {"--record=x.gif", "--record=x.mp4"}) {
+    EXPECT_FALSE(platform::ParseHostOptions({record}, error, platform::OptionSource::Page)) << record;
+    EXPECT_NE(error.find("on the command line"), std::string::npos) << error;
+  }
+}
+
 TEST(CaptureOptions, SnapshotsIntoADirectoryOrNumberedScreenshots) {
   struct Case {
     std::vector<std::string> args;

@@ -38,11 +38,15 @@ check() {
 
 check "everything for playing is there" "${every_build_probe[*]}" "" "${LUMARC_BUILD_NEEDS[@]}"
 check "a bare system needs every build package" "" \
-  "build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev libx11-dev" "${LUMARC_BUILD_NEEDS[@]}"
-check "only the missing library" "cmd:c++ cmd:cmake cmd:ninja cmd:pkg-config pc:libpng cmake:GIF pc:x11" \
+  "build-essential cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev libx11-dev libavcodec-dev libavformat-dev libavutil-dev" \
+  "${LUMARC_BUILD_NEEDS[@]}"
+check "only the missing library" \
+  "cmd:c++ cmd:cmake cmd:ninja cmd:pkg-config pc:libpng cmake:GIF pc:x11 pc:libavcodec pc:libavformat pc:libavutil" \
   "libsdl2-dev" "${LUMARC_BUILD_NEEDS[@]}"
+check "the video libraries" "cmd:c++ cmd:cmake cmd:ninja cmd:pkg-config pc:libpng cmake:GIF pc:sdl2 pc:x11 pc:libavutil" \
+  "libavcodec-dev libavformat-dev" "${LUMARC_BUILD_NEEDS[@]}"
 check "the tests add their own" "${every_build_probe[*]} cmd:clang++ pc:gtest pc:benchmark cmd:Xvfb cmd:xauth" \
-  "libclang-rt-dev doxygen valgrind" "${LUMARC_BUILD_NEEDS[@]}" "${LUMARC_TEST_NEEDS[@]}"
+  "libclang-rt-dev libswscale-dev doxygen valgrind" "${LUMARC_BUILD_NEEDS[@]}" "${LUMARC_TEST_NEEDS[@]}"
 check "everything for the tests is there" "${every_build_probe[*]} ${every_test_probe[*]}" "" \
   "${LUMARC_BUILD_NEEDS[@]}" "${LUMARC_TEST_NEEDS[@]}"
 check "the web page's packages, npm only where no npm is found" "${every_build_probe[*]} cmd:node cmd:npm" \

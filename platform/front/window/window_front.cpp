@@ -1,76 +1,30 @@
 #include "platform/front/window/window_front.h"
 
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
 #include <utility>
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include "platform/capture/screenshot.h"
+#include "platform/run/host_module.h"
 #include "platform/run/real_time_pacer.h"
 
 namespace platform {
 
 namespace {
 
-std::string ExecutableDir() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string exe(path, static_cast<std::size_t>(n));
-  const std::size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? "." : exe.substr(0, slash);
-}
-
-// The folder of the file that holds this code: the shared library of the front ends, or
-// the executable it is linked into.
-std::string FrontLibraryDir() {
-  static const int anchor = 0;
-  Dl_info info{};
-  if (dladdr(&anchor, &info) == 0 || !info.dli_fname) return ExecutableDir();
-  const std::string file = info.dli_fname;
-  const std::size_t slash = file.rfind('/');
-  return slash == std::string::npos ? "." : file.substr(0, slash);
-}
-
 // Loads the window module once; it stays loaded for the life of the process.
 OpenWindowDisplayFunction LoadWindowModule(std::string& why_not) {
   static OpenWindowDisplayFunction open = nullptr;
   if (open) return open;
-  std::string tried;
-  for (const std::string& path : WindowModuleCandidates(ExecutableDir(), FrontLibraryDir())) {
-    if (access(path.c_str(), F_OK) != 0) {
-      tried += (tried.empty() ? "" : ", ") + path;
-      continue;
-    }
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-      const char* error = dlerror();
-      why_not = "cannot load the window module: " + std::string(error ? error : path);
-      return nullptr;
-    }
-    open = reinterpret_cast<OpenWindowDisplayFunction>(dlsym(module, kOpenWindowDisplaySymbol));
-    if (!open) why_not = "cannot load the window module: " + path + " has no entry point";
-    return open;
-  }
-  why_not = std::string("cannot open a window: the window module ") + kWindowModuleFile + " is missing (looked for " +
-            tried + ")";
-  return nullptr;
+  open = reinterpret_cast<OpenWindowDisplayFunction>(
+      LoadHostModule(kWindowModuleFile, kOpenWindowDisplaySymbol, "the window module", why_not));
+  if (!open) why_not = "cannot open a window: " + why_not;
+  return open;
 }
 
 }  // namespace
-
-std::vector<std::string> WindowModuleCandidates(const std::string& executable_dir, const std::string& library_dir) {
-  return {executable_dir + "/" + kWindowModuleFile,
-          executable_dir + "/" + LUMARC_WINDOW_MODULE_DIR + "/" + kWindowModuleFile,
-          library_dir + "/lumarc/" + kWindowModuleFile,
-          std::string(LUMARC_WINDOW_MODULE_BUILT) + "/" + kWindowModuleFile,
-          std::string(LUMARC_WINDOW_MODULE_INSTALLED) + "/" + kWindowModuleFile};
-}
 
 std::unique_ptr<WindowFront> WindowFront::Open(const WindowDisplaySettings& settings, std::string& why_not) {
   const char* x_display = std::getenv("DISPLAY");

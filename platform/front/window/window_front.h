@@ -69,12 +69,6 @@ class WindowFront final : public WindowControls, public FrameOutput, public Soun
   std::vector<std::int16_t> silence_;  // the program's thread's
 };
 
-// Where the window module is looked for, in order: next to the executable, in the
-// installed layout's library directory relative to it, beside the library that holds the
-// front end (a program built against an installed Lumarc), where this build made it (a
-// program that adds Lumarc's sources), and where it was to be installed.
-std::vector<std::string> WindowModuleCandidates(const std::string& executable_dir, const std::string& library_dir);
-
 // The window unless `options` ask for a headless run. Without a display, says so on
 // standard error in one line, and gives nothing: the run goes on headless.
 std::unique_ptr<WindowFront> OpenWindowUnlessHeadless(const std::string& program_name, const HostOptions& options);
