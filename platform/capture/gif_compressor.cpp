@@ -4,7 +4,8 @@
 
 namespace platform {
 
-GifCompressor::GifCompressor(int threads) : capacity_(2 * static_cast<std::size_t>(threads < 1 ? 1 : threads)) {
+GifCompressor::GifCompressor(int threads, std::size_t in_flight)
+    : capacity_(in_flight > 0 ? in_flight : 2 * static_cast<std::size_t>(threads < 1 ? 1 : threads)) {
   for (int i = 0; i < (threads < 1 ? 1 : threads); ++i) workers_.emplace_back([this] { work(); });
 }
 

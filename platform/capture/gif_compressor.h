@@ -18,8 +18,9 @@ namespace platform {
 
 class GifCompressor {
  public:
-  // `threads` workers (at least 1), with twice as many frames in flight at most.
-  explicit GifCompressor(int threads);
+  // `threads` workers (at least 1), with `in_flight` frames at most (0: twice as many as
+  // threads).
+  explicit GifCompressor(int threads, std::size_t in_flight = 0);
   GifCompressor(const GifCompressor&) = delete;
   GifCompressor& operator=(const GifCompressor&) = delete;
   // Stops the workers; frames not taken are dropped.

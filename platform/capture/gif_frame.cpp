@@ -23,13 +23,23 @@ void PutWord(std::vector<Byte>& out, int value) {
   out.push_back(static_cast<Byte>(value >> 8 & 0xFF));
 }
 
-// The first and one past the last nonzero byte of `row`, or {length, length}.
+// The first and one past the last nonzero byte of `row`, or {length, length}; eight
+// bytes at a time.
 std::pair<std::size_t, std::size_t> Marked(const Byte* row, std::size_t length) {
   std::size_t first = 0;
+  for (std::uint64_t word = 0; first + 8 <= length; first += 8) {
+    std::memcpy(&word, row + first, sizeof word);
+    if (word != 0) break;
+  }
   while (first < length && row[first] == 0) ++first;
+  if (first == length) return {length, length};
   std::size_t last = length;
-  while (last > first && row[last - 1] == 0) --last;
-  return {first, first == length ? length : last};
+  for (std::uint64_t word = 0; last >= first + 8; last -= 8) {
+    std::memcpy(&word, row + last - 8, sizeof word);
+    if (word != 0) break;
+  }
+  while (row[last - 1] == 0) --last;
+  return {first, last};
 }
 
 // How a frame's pixels are written: their indices, the table they index, the codes' size.
@@ -50,52 +60,59 @@ struct Candidate {
 // index when `transparent`, if it holds each of them at its own index; false if not.
 bool FileTable(const std::array<bool, 256>& used, const GifFrameJob& job, bool transparent, Candidate& candidate) {
   int top = -1;
-  int free_index = -1;
-  for (int index = 0; index < 256; ++index) {
-    const auto i = static_cast<std::size_t>(index);
-    if (used[i]) {
-      if (job.colours[i] != job.file_colours[i]) return false;
-      top = index;
-    } else if (free_index < 0) {
-      free_index = index;
-    }
+  std::array<bool, 256> taken{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    if (!used[i]) continue;
+    if (job.colours[i] != job.file_colours[i]) return false;
+    top = std::max(top, int{job.file_order[i]});
+    taken[job.file_order[i]] = true;
   }
-  if (transparent && free_index < 0) return false;
+  const auto free_place = std::find(taken.begin(), taken.end(), false);
+  if (transparent && free_place == taken.end()) return false;
   candidate.local = false;
-  candidate.transparent = transparent ? free_index : -1;
+  candidate.transparent = transparent ? static_cast<int>(free_place - taken.begin()) : -1;
   candidate.file_table_top = std::max(top, candidate.transparent);
   candidate.code_size = std::max(2, BitsFor(candidate.file_table_top + 1));
   for (std::size_t i = 0; i < 256; ++i) {
-    candidate.remap[i] = static_cast<Byte>(i);
+    candidate.remap[i] = job.file_order[i];
     candidate.keeps[i] = job.colours[i] == job.file_colours[i] ? 0xFF : 0;
   }
   return true;
 }
 
 // A table of the frame's own for the colours `used` marks, each once, in the order of the
-// indices first showing it, plus a transparent entry when `transparent`.
-void OwnTable(const std::array<bool, 256>& used, const GifFrameJob& job, bool transparent, Candidate& candidate) {
+// indices first showing it, plus a transparent entry when `transparent`. Any index of
+// `shown` whose colour the table holds can be written with it.
+void OwnTable(const std::array<bool, 256>& used, const std::array<bool, 256>& shown, const GifFrameJob& job,
+              bool transparent, Candidate& candidate) {
   candidate.local = true;
   candidate.table.fill(0);
   candidate.keeps.fill(0);
   candidate.remap.fill(0);
+  // The entries by colour: an open table of twice the most colours, keyed by colour + 1.
+  std::array<std::uint32_t, 512> keys{};
+  std::array<Byte, 512> entries{};
+  auto slot_of = [&keys](std::uint32_t colour) {
+    std::size_t slot = (colour * 0x9E3779B1u) >> 23;
+    while (keys[slot] != 0 && keys[slot] != colour + 1) slot = (slot + 1) & 511;
+    return slot;
+  };
   int count = 0;
-  for (int index = 0; index < 256; ++index) {
-    if (!used[static_cast<std::size_t>(index)]) continue;
-    const std::uint32_t colour = job.colours[static_cast<std::size_t>(index)];
-    int entry = 0;
-    while (entry < count && candidate.table[static_cast<std::size_t>(entry)] != colour) ++entry;
-    if (entry == count) candidate.table[static_cast<std::size_t>(count++)] = colour;
-  }
-  // Every index whose colour the table holds can be written, changed or not.
   for (std::size_t index = 0; index < 256; ++index) {
-    for (int entry = 0; entry < count; ++entry) {
-      if (candidate.table[static_cast<std::size_t>(entry)] == job.colours[index]) {
-        candidate.remap[index] = static_cast<Byte>(entry);
-        candidate.keeps[index] = 0xFF;
-        break;
-      }
+    if (!used[index]) continue;
+    const std::size_t slot = slot_of(job.colours[index]);
+    if (keys[slot] == 0) {
+      keys[slot] = job.colours[index] + 1;
+      entries[slot] = static_cast<Byte>(count);
+      candidate.table[static_cast<std::size_t>(count++)] = job.colours[index];
     }
+  }
+  for (std::size_t index = 0; index < 256; ++index) {
+    if (!shown[index]) continue;
+    const std::size_t slot = slot_of(job.colours[index]);
+    if (keys[slot] == 0) continue;
+    candidate.remap[index] = entries[slot];
+    candidate.keeps[index] = 0xFF;
   }
   candidate.transparent = transparent ? count : -1;
   candidate.table_bits = BitsFor(count + (transparent ? 1 : 0));
@@ -153,11 +170,6 @@ void Fill(const GifFrameJob& job, const PixelRect& part, const std::vector<Byte>
   const auto width = static_cast<std::size_t>(job.rect.width);
   const auto part_width = static_cast<std::size_t>(part.width);
   const std::size_t start = static_cast<std::size_t>(part.y) * width + static_cast<std::size_t>(part.x);
-  if (!candidate.local && candidate.transparent < 0) {  // the frame's own pixels, as they are
-    candidate.pixels = job.pixels.data() + start;
-    candidate.stride = width;
-    return;
-  }
   out.resize(part_width * static_cast<std::size_t>(part.height));
   const Byte* remap = candidate.remap.data();
   if (candidate.transparent < 0) {
@@ -220,8 +232,12 @@ void EncodeGifFrame(const GifFrameJob& job, GifFrameWorkspace& workspace, GifFra
   } else {
     const Byte* pixels = job.pixels.data();
     const Byte* before = job.before.data();
-    for (std::size_t i = 0; i < count; ++i)
-      mask[i] = static_cast<Byte>(job.colours[pixels[i]] != job.colours_before[before[i]]);
+    if (job.colours == job.colours_before) {
+      for (std::size_t i = 0; i < count; ++i) mask[i] = static_cast<Byte>(pixels[i] != before[i]);
+    } else {
+      for (std::size_t i = 0; i < count; ++i)
+        mask[i] = static_cast<Byte>(job.colours[pixels[i]] != job.colours_before[before[i]]);
+    }
   }
   // The part that changes, in the frame's coordinates.
   int top = job.rect.height;
@@ -245,16 +261,27 @@ void EncodeGifFrame(const GifFrameJob& job, GifFrameWorkspace& workspace, GifFra
   }
 
   // The colours the part shows: all of them, and those that change.
-  std::array<bool, 256> used_all{};
-  std::array<bool, 256> used_changed{};
+  // Four tables each, one for every fourth pixel, so that a run of one colour does not
+  // wait on its own stores.
+  std::array<std::array<Byte, 256>, 4> all{};
+  std::array<std::array<Byte, 256>, 4> changed{};
   std::size_t changed_count = 0;
   for (int y = part.y; y < part.y + part.height; ++y) {
     const std::size_t from = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(part.x);
-    for (std::size_t x = from; x < from + static_cast<std::size_t>(part.width); ++x) {
-      used_all[job.pixels[x]] = true;
-      used_changed[job.pixels[x]] |= mask[x] != 0;
-      changed_count += mask[x];
+    const Byte* pixels = job.pixels.data() + from;
+    const Byte* marks = mask.data() + from;
+    const auto length = static_cast<std::size_t>(part.width);
+    for (std::size_t x = 0; x < length; ++x) {
+      all[x & 3][pixels[x]] = 1;
+      changed[x & 3][pixels[x]] |= marks[x];
     }
+    for (std::size_t x = 0; x < length; ++x) changed_count += marks[x];
+  }
+  std::array<bool, 256> used_all{};
+  std::array<bool, 256> used_changed{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    used_all[i] = (all[0][i] | all[1][i] | all[2][i] | all[3][i]) != 0;
+    used_changed[i] = (changed[0][i] | changed[1][i] | changed[2][i] | changed[3][i]) != 0;
   }
 
   // Each way of writing the part: opaque or with the unchanged pixels transparent (when
@@ -273,7 +300,7 @@ void EncodeGifFrame(const GifFrameJob& job, GifFrameWorkspace& workspace, GifFra
     for (int way = 0; way < 2; ++way) {
       if (way == 0 && !file_table) continue;
       if (way == 1) {
-        OwnTable(used, job, transparent, candidate);
+        OwnTable(used, used_all, job, transparent, candidate);
         if (candidate.code_size >= file_code_size) continue;
       }
       // Transparent, the unchanged pixels are tried both in runs of their own colour

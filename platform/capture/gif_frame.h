@@ -34,7 +34,8 @@ struct GifFrameJob {
   std::vector<Byte> before;   // what the screen showed there; empty for the first frame
   GifColours colours{};       // of the frame's palette
   GifColours colours_before{};  // of the palette the screen was shown in
-  GifColours file_colours{};  // of the file's own table, all 256 entries
+  GifColours file_colours{};  // of the file's own table, by the DAC's numbers
+  std::array<Byte, 256> file_order{};  // each DAC entry's place in the file's table
   bool plain_local_table = false;  // Plain: the frame's palette is not the file's
   std::uint64_t delay_cs = 0;
   GifFrameStyle style = GifFrameStyle::Smallest;

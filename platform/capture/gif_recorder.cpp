@@ -94,10 +94,14 @@ int BitsFor(int entries) {
 // The colours renumbered by use: the most used first (the first index of equals first),
 // index i becoming order[i]; as they are for the plain frames.
 std::array<Byte, 256> UsageOrder(const std::vector<std::unique_ptr<GifFrameJob>>& jobs, GifFrameStyle style) {
-  std::array<std::uint64_t, 256> uses{};
+  // Counted in four tables, one for every fourth pixel, so that a run of one colour does
+  // not wait on its own counts.
+  std::array<std::array<std::uint64_t, 256>, 4> counts{};
   if (style == GifFrameStyle::Smallest)
     for (const std::unique_ptr<GifFrameJob>& job : jobs)
-      for (const Byte pixel : job->pixels) ++uses[pixel];
+      for (std::size_t i = 0; i < job->pixels.size(); ++i) ++counts[i & 3][job->pixels[i]];
+  std::array<std::uint64_t, 256> uses{};
+  for (std::size_t i = 0; i < 256; ++i) uses[i] = counts[0][i] + counts[1][i] + counts[2][i] + counts[3][i];
   std::array<Byte, 256> by_use{};
   for (std::size_t i = 0; i < 256; ++i) by_use[i] = static_cast<Byte>(i);
   std::stable_sort(by_use.begin(), by_use.end(), [&uses](Byte a, Byte b) { return uses[a] > uses[b]; });
@@ -108,18 +112,18 @@ std::array<Byte, 256> UsageOrder(const std::vector<std::unique_ptr<GifFrameJob>>
 
 }  // namespace
 
-GifThreads GifThreadsFromEnvironment() {
+int GifThreadsFromEnvironment() {
   const char* value = std::getenv("LUMARC_GIF_THREADS");
   if (value == nullptr || *value == '\0') {
     const unsigned cores = std::thread::hardware_concurrency();
-    return GifThreads{std::clamp(static_cast<int>(cores), 1, kMostDefaultThreads), false};
+    return std::clamp(static_cast<int>(cores), 1, kMostDefaultThreads);
   }
   char* end = nullptr;
   errno = 0;
   const long count = std::strtol(value, &end, 10);
   if (errno != 0 || *end != '\0' || count < 1 || count > 64 || !(*value >= '0' && *value <= '9'))
     throw std::runtime_error(std::string("LUMARC_GIF_THREADS is '") + value + "': give a count of threads from 1 to 64");
-  return GifThreads{static_cast<int>(count), true};
+  return static_cast<int>(count);
 }
 
 GifRecorder::GifRecorder(std::string path, std::uint64_t start_ns, int width, int height, GifRecorderSettings settings)
@@ -147,8 +151,6 @@ GifRecorder::GifRecorder(std::string path, std::uint64_t start_ns, int width, in
   }
   shown_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
   written_.resize(shown_.size());
-  if (settings_.threads.count > 1 && settings_.threads.from_start)
-    compressor_ = std::make_unique<GifCompressor>(settings_.threads.count);
 }
 
 GifRecorder::~GifRecorder() {
@@ -176,6 +178,8 @@ void GifRecorder::begin(const Palette& palette) {
   palette_ = palette;
   written_palette_ = palette;
   job_->file_colours = GifColoursOf(palette);
+  for (std::size_t i = 0; i < file_order_.size(); ++i) file_order_[i] = static_cast<Byte>(i);
+  job_->file_order = file_order_;
   pending_ = PixelRect{0, 0, width_, height_};
   pending_start_cs_ = start_cs_;
   begun_ = true;
@@ -246,7 +250,6 @@ void GifRecorder::queue_frame(const PixelRect& rect, std::uint64_t delay_cs) {
   CopyRect(rect, shown_.data(), written_.data(), width_);
   written_palette_ = palette_;
   first_frame_ = false;
-  pixels_queued_ += count;
 
   const GifColours file_colours = job.file_colours;
   if (streaming_) {
@@ -257,6 +260,7 @@ void GifRecorder::queue_frame(const PixelRect& rect, std::uint64_t delay_cs) {
   }
   job_ = spare_ ? std::move(spare_) : std::make_unique<GifFrameJob>();
   job_->file_colours = file_colours;
+  job_->file_order = file_order_;
   if (!streaming_ && held_pixels_ > kGifHeldPixels) {
     std::array<Byte, 256> order{};
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<Byte>(i);
@@ -265,8 +269,7 @@ void GifRecorder::queue_frame(const PixelRect& rect, std::uint64_t delay_cs) {
 }
 
 void GifRecorder::compress(std::unique_ptr<GifFrameJob> job) {
-  if (!compressor_ && settings_.threads.count > 1 && pixels_queued_ >= kGifParallelAfterPixels)
-    compressor_ = std::make_unique<GifCompressor>(settings_.threads.count);
+  if (!compressor_ && settings_.threads > 1) compressor_ = std::make_unique<GifCompressor>(settings_.threads);
   if (!compressor_) {
     EncodeGifFrame(*job, workspace_, frame_bytes_);
     write_frame(frame_bytes_);
@@ -287,22 +290,8 @@ void GifRecorder::drain() {
 }
 
 void GifRecorder::write_held(const std::array<Byte, 256>& order, bool at_end) {
-  // The colours renumbered: index i becomes order[i] in every held frame.
-  for (const std::unique_ptr<GifFrameJob>& job : held_) {
-    for (Byte& pixel : job->pixels) pixel = order[pixel];
-    for (Byte& pixel : job->before) pixel = order[pixel];
-    GifColours colours{};
-    GifColours colours_before{};
-    GifColours file_colours{};
-    for (std::size_t i = 0; i < 256; ++i) {
-      colours[order[i]] = job->colours[i];
-      colours_before[order[i]] = job->colours_before[i];
-      file_colours[order[i]] = job->file_colours[i];
-    }
-    job->colours = colours;
-    job->colours_before = colours_before;
-    job->file_colours = file_colours;
-  }
+  // The colours renumbered in the file: DAC entry i is entry order[i] of its table.
+  for (const std::unique_ptr<GifFrameJob>& job : held_) job->file_order = order;
   GifColours file_colours{};
   const GifColours dac_order = GifColoursOf(global_palette_);
   for (std::size_t i = 0; i < 256; ++i) file_colours[order[i]] = dac_order[i];
@@ -312,6 +301,9 @@ void GifRecorder::write_held(const std::array<Byte, 256>& order, bool at_end) {
     write_bytes(header.data(), header.size(), "the screen descriptor");
     streaming_ = true;
   }
+  // At the end all the held frames are in memory already: they go in at once.
+  if (!compressor_ && settings_.threads > 1 && held_.size() > 1)
+    compressor_ = std::make_unique<GifCompressor>(settings_.threads, at_end ? held_.size() : 0);
   for (std::unique_ptr<GifFrameJob>& job : held_) compress(std::move(job));
   held_.clear();
   if (!at_end) return;

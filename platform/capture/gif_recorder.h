@@ -25,24 +25,18 @@ namespace platform {
 // recording's length, rounded down to a centisecond.
 constexpr std::uint64_t GifCentiseconds(std::uint64_t ns) { return ns / 10'000'000u; }
 
-// The threads that compress a recording's frames, set by LUMARC_GIF_THREADS (1 to 64):
-// that many from the first frame, 1 compressing on the recording's own thread. Unset,
-// frames are compressed on the recording's thread until they make kGifParallelAfterPixels,
-// then on up to 8 of the machine's cores; a short recording stays on one.
-struct GifThreads {
-  int count = 1;
-  bool from_start = true;
-};
-inline constexpr std::uint64_t kGifParallelAfterPixels = 64'000'000;
-// A recording's frames are held until they make this many pixels, and written at its end
-// with the file's table in the order of the colours' use, so that the most used colours
-// take the narrowest codes; a longer recording is written as it goes, in the DAC's order.
+// The threads that compress a recording's frames: LUMARC_GIF_THREADS (1 to 64; 1 for the
+// recording's own thread alone), or else the machine's cores, at most 8.
+int GifThreadsFromEnvironment();
+
+// A recording's frames are held until they make this many pixels, and compressed at its
+// end, on every thread, with the file's table in the order of the colours' use, so that
+// the most used colours take the narrowest codes; a longer recording is compressed as it
+// goes, on every thread, in the DAC's order.
 inline constexpr std::uint64_t kGifHeldPixels = 16'000'000;
-// From LUMARC_GIF_THREADS; throws std::runtime_error for a value that is not a count.
-GifThreads GifThreadsFromEnvironment();
 
 struct GifRecorderSettings {
-  GifThreads threads = GifThreadsFromEnvironment();
+  int threads = GifThreadsFromEnvironment();
   GifFrameStyle style = GifFrameStyle::Smallest;
 };
 
@@ -114,8 +108,8 @@ class GifRecorder {
   PixelRect pending_;              // the part of shown_ still to be written
   std::uint64_t pending_start_cs_ = 0;  // when the pending frame began to show
   bool first_frame_ = true;        // the next frame written is the first
-  int file_table_top_ = -1;        // the highest index a frame takes from the file's table
-  std::uint64_t pixels_queued_ = 0;
+  int file_table_top_ = -1;
+  std::array<Byte, 256> file_order_{};  // each DAC entry's place in the file's table        // the highest index a frame takes from the file's table
   std::unique_ptr<GifFrameJob> job_;    // the next frame's
   std::unique_ptr<GifFrameJob> spare_;  // a frame's made, its buffers for a later one
   GifFrameWorkspace workspace_;    // for frames made on this thread

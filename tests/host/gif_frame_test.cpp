@@ -28,7 +28,6 @@ namespace {
 using platform::Byte;
 using platform::GifFrameStyle;
 using platform::GifRecorderSettings;
-using platform::GifThreads;
 using testing_support::CaptureDir;
 using testing_support::ShownFrames;
 
@@ -38,7 +37,7 @@ std::string Bytes(const std::string& path) {
 }
 
 GifRecorderSettings Settings(int threads, GifFrameStyle style = GifFrameStyle::Smallest) {
-  return GifRecorderSettings{GifThreads{threads, true}, style};
+  return GifRecorderSettings{threads, style};
 }
 
 struct ProgramCase {
@@ -94,7 +93,7 @@ using GifThreadsTest = CaptureDir;
 
 // A recording long enough to be written as it goes: a picture of 128 colours whose palette
 // turns at every frame, a box moving over it, and stills between. The frames are compressed
-// on this thread alone and on 2 and 7 threads, all the frames in flight.
+// on this thread alone and on 2 and 7 threads.
 TEST_F(GifThreadsTest, TheFileIsTheSameWhateverTheNumberOfThreads) {
   auto record = [this](const std::string& name, GifRecorderSettings settings) {
     std::vector<Byte> screen(320 * 200);
@@ -125,26 +124,21 @@ TEST_F(GifThreadsTest, TheFileIsTheSameWhateverTheNumberOfThreads) {
 
 TEST(GifThreadsSetting, FromTheEnvironment) {
   struct Case {
-    const char* value;  // null: unset
-    int count;          // 0: refused
-    bool from_start;
+    const char* value;
+    int count;  // 0: refused
   };
-  const Case cases[] = {{"1", 1, true}, {"12", 12, true}, {"64", 64, true}, {"0", 0, false}, {"65", 0, false},
-                        {"four", 0, false}, {"3x", 0, false}, {"-2", 0, false}, {" 2", 0, false}};
+  const Case cases[] = {{"1", 1},  {"12", 12},   {"64", 64}, {"0", 0},  {"65", 0},
+                        {"four", 0}, {"3x", 0}, {"-2", 0},  {" 2", 0}};
   for (const Case& c : cases) {
     setenv("LUMARC_GIF_THREADS", c.value, 1);
-    if (c.count == 0) {
+    if (c.count == 0)
       EXPECT_THROW(platform::GifThreadsFromEnvironment(), std::runtime_error) << c.value;
-      continue;
-    }
-    const GifThreads threads = platform::GifThreadsFromEnvironment();
-    EXPECT_EQ(threads.count, c.count) << c.value;
-    EXPECT_EQ(threads.from_start, c.from_start) << c.value;
+    else
+      EXPECT_EQ(platform::GifThreadsFromEnvironment(), c.count) << c.value;
   }
   unsetenv("LUMARC_GIF_THREADS");
-  const GifThreads automatic = platform::GifThreadsFromEnvironment();
-  EXPECT_FALSE(automatic.from_start);
-  EXPECT_TRUE(automatic.count >= 1 && automatic.count <= 8);
+  const int automatic = platform::GifThreadsFromEnvironment();
+  EXPECT_TRUE(automatic >= 1 && automatic <= 8) << automatic;
 }
 
 }  // namespace

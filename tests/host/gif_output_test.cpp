@@ -69,7 +69,7 @@ using GifOutputTest = CaptureDir;
 
 // The output's layout is seen in plain frames: each the output's rectangle, in the DAC's
 // colour numbers.
-const platform::GifRecorderSettings kPlain{platform::GifThreads{1, true}, platform::GifFrameStyle::Plain};
+const platform::GifRecorderSettings kPlain{1, platform::GifFrameStyle::Plain};
 
 TEST_F(GifOutputTest, EveryPictureIsLaidOutSharpOnOneFrameSize) {
   platform::GifRecorder recorder(path("run.gif"), 0, kWidth, kHeight, kPlain);
