@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include "demo/frame.h"
+#include "plasma/plasma.h"
 #include "platform/capture/gif_lzw.h"
 #include "platform/capture/gif_output.h"
 #include "platform/capture/gif_recorder.h"
+#include "platform/run/key_script.h"
 #include "platform/run/session.h"
 #include "platform/video/frame_bus.h"
 #include "platform/pc/machine.h"
@@ -99,5 +101,30 @@ void BM_CompressShow(benchmark::State& state) {
   state.SetLabel(std::to_string(frames.size()) + " frames, " + std::to_string(pixels) + " pixels");
 }
 BENCHMARK(BM_CompressShow)->Unit(benchmark::kMillisecond);
+
+// A minute of the plasma example recorded, as `plasma --headless --keys Esc@60s --record`:
+// every frame a whole screen in a new palette, 2 411 frames, 280 MB, compressed on
+// range(0) threads (the file the same for any count).
+void BM_PlasmaMinute(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  const std::string path = "/tmp/lumarc-record-bench-plasma-" + std::to_string(getpid()) + ".gif";
+  for (auto _ : state) {
+    platform::MachineConfig config;
+    config.pace = platform::kSpeed386;
+    platform::SessionSettings settings;
+    settings.machine = config;
+    std::string error;
+    settings.keys = *platform::ParseKeyScript("Esc@60s", error);
+    platform::Session session(settings, std::make_unique<platform::StringConsoleSink>());
+    platform::GifRecorder recorder(path, 0, platform::kRecordingWidth, platform::kRecordingHeight,
+                                   platform::GifRecorderSettings{threads, platform::GifFrameStyle::Smallest});
+    platform::GifOutput output(recorder);
+    session.frames().add_output(output);
+    session.run(plasma::Main);
+  }
+  std::remove(path.c_str());
+  state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
+}
+BENCHMARK(BM_PlasmaMinute)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

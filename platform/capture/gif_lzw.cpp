@@ -11,11 +11,7 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "codes are packed from the lowest bit, bytes in order");
 
-constexpr std::uint32_t kClearCode = 256;
-constexpr std::uint32_t kEndCode = 257;
-constexpr std::uint32_t kFirstCode = 258;
 constexpr std::uint32_t kLastCode = 4095;  // 12 bits at most
-constexpr std::uint32_t kStartBits = 9;
 constexpr std::size_t kBlockBytes = 255;
 
 // How many pixels from row[x] on, before `end`, have row[x]'s colour.
@@ -55,8 +51,8 @@ void GifLzwEncoder::clear_table() {
   used_.clear();
   std::fill(last_child_.begin(), last_child_.begin() + 256, 0u);  // the others are set as they are made
   longest_run_.fill(1);
-  next_code_ = kFirstCode;
-  code_bits_ = kStartBits;
+  next_code_ = clear_code_ + 2;
+  code_bits_ = code_size_ + 1;
 }
 
 void GifLzwEncoder::put_code(std::uint32_t code) {
@@ -102,7 +98,7 @@ std::size_t GifLzwEncoder::take_run(const Byte* row, std::size_t x, std::size_t 
     const std::uint32_t code = run_codes_[longest * 256 + colour];
     put_code(code);
     if (next_code_ >= kLastCode) {
-      put_code(kClearCode);
+      put_code(clear_code_);
       clear_table();
     } else {
       add_string(code, colour, empty_slot(code << 8 | colour));
@@ -146,7 +142,7 @@ std::uint32_t GifLzwEncoder::compress(const Byte* row, std::size_t length, bool 
     put_code(current);
     if (next_code_ >= kLastCode) {
       // The dictionary is full: start a new one.
-      put_code(kClearCode);
+      put_code(clear_code_);
       clear_table();
     } else {
       add_string(current, pixel, slot);
@@ -156,35 +152,28 @@ std::uint32_t GifLzwEncoder::compress(const Byte* row, std::size_t length, bool 
   return current;
 }
 
-void GifLzwEncoder::encode(const Byte* pixels, int width, int height, std::size_t stride, std::vector<Byte>& out) {
-  if (width <= 0 || height <= 0) return;
-  const auto row_length = static_cast<std::size_t>(width);
-  const std::size_t pixel_count = row_length * static_cast<std::size_t>(height);
+void GifLzwEncoder::start(std::size_t pixel_count, int code_size) {
+  code_size_ = static_cast<std::uint32_t>(std::clamp(code_size, 2, 8));
+  clear_code_ = 1u << code_size_;
   // At most a code a pixel, a clear code per full dictionary, and the first clear, the
   // last string and the end: 12 bits each, and a word of slack for the packing.
-  const std::size_t most_codes = pixel_count + pixel_count / (kLastCode - kFirstCode) + 3;
+  const std::size_t most_codes = pixel_count + pixel_count / (kLastCode - 258) + 3;
   if (code_bytes_.size() < most_codes * 3 / 2 + 8) code_bytes_.resize(most_codes * 3 / 2 + 8);
   reserve_runs(pixel_count);
   code_bytes_used_ = 0;
   bit_buffer_ = 0;
   bit_count_ = 0;
   clear_table();
-  put_code(kClearCode);
+  put_code(clear_code_);
+}
 
-  std::uint32_t current = 0;
-  if (stride == row_length) {
-    current = compress(pixels, pixel_count, true, current);  // rows that touch are one stream
-  } else {
-    for (int y = 0; y < height; ++y)
-      current = compress(pixels + static_cast<std::size_t>(y) * stride, row_length, y == 0, current);
-  }
+void GifLzwEncoder::end(std::uint32_t current, std::vector<Byte>& out) {
   put_code(current);
-  put_code(kEndCode);
+  put_code(clear_code_ + 1);  // the end
   for (; bit_count_ > 0; bit_count_ = bit_count_ > 8 ? bit_count_ - 8 : 0) {
     code_bytes_[code_bytes_used_++] = static_cast<Byte>(bit_buffer_);
     bit_buffer_ >>= 8;
   }
-
   out.reserve(out.size() + code_bytes_used_ + code_bytes_used_ / kBlockBytes + 1);
   for (std::size_t at = 0; at < code_bytes_used_; at += kBlockBytes) {
     const std::size_t block = std::min(kBlockBytes, code_bytes_used_ - at);
@@ -192,6 +181,22 @@ void GifLzwEncoder::encode(const Byte* pixels, int width, int height, std::size_
     out.insert(out.end(), code_bytes_.begin() + static_cast<std::ptrdiff_t>(at),
                code_bytes_.begin() + static_cast<std::ptrdiff_t>(at + block));
   }
+}
+
+void GifLzwEncoder::encode(const Byte* pixels, int width, int height, std::size_t stride, std::vector<Byte>& out,
+                           int code_size) {
+  if (width <= 0 || height <= 0) return;
+  const auto row_length = static_cast<std::size_t>(width);
+  const std::size_t pixel_count = row_length * static_cast<std::size_t>(height);
+  start(pixel_count, code_size);
+  std::uint32_t current = 0;
+  if (stride == row_length) {
+    current = compress(pixels, pixel_count, true, current);  // rows that touch are one stream
+  } else {
+    for (int y = 0; y < height; ++y)
+      current = compress(pixels + static_cast<std::size_t>(y) * stride, row_length, y == 0, current);
+  }
+  end(current, out);
 }
 
 }  // namespace platform

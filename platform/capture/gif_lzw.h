@@ -21,14 +21,18 @@ class GifLzwEncoder {
   GifLzwEncoder();
 
   // Appends the image data of `width` x `height` pixels (rows `stride` bytes apart) to `out`
-  // as GIF data sub-blocks, each a length byte and up to 255 bytes, for a code size of 8:
-  // without the code size byte before them and the empty block that ends them.
-  void encode(const Byte* pixels, int width, int height, std::size_t stride, std::vector<Byte>& out);
+  // as GIF data sub-blocks, each a length byte and up to 255 bytes, for `code_size` (2 to
+  // 8; every pixel below 2^code_size): without the code size byte before them and the
+  // empty block that ends them.
+  void encode(const Byte* pixels, int width, int height, std::size_t stride, std::vector<Byte>& out,
+              int code_size = 8);
 
  private:
   static constexpr int kTableBits = 13;        // 8192 slots for at most 3838 strings
   static constexpr std::size_t kCodes = 4096;  // 12 bits
 
+  void start(std::size_t pixel_count, int code_size);
+  void end(std::uint32_t current, std::vector<Byte>& out);
   void clear_table();
   void put_code(std::uint32_t code);
   // Makes the string `prefix` + `pixel`, which is not in the table, with the next code;
@@ -58,6 +62,8 @@ class GifLzwEncoder {
   std::unique_ptr<std::uint16_t[]> run_codes_;
   std::size_t run_rows_ = 0;
   std::array<std::uint16_t, 256> longest_run_{};
+  std::uint32_t code_size_ = 8;     // the pixels' bits: the roots are the codes below 2^code_size_
+  std::uint32_t clear_code_ = 256;  // 2^code_size_; the end code follows it
   std::uint32_t next_code_ = 0;
   std::uint32_t code_bits_ = 0;
   std::uint64_t bit_buffer_ = 0;

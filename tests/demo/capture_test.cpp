@@ -39,16 +39,6 @@ class Digest {
   std::uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
-void AddColours(Digest& digest, const ColorMapObject* map) {
-  digest.add(map ? static_cast<std::uint64_t>(map->ColorCount) : 0);
-  if (!map) return;
-  for (int i = 0; i < map->ColorCount; ++i) {
-    digest.add_byte(map->Colors[i].Red);
-    digest.add_byte(map->Colors[i].Green);
-    digest.add_byte(map->Colors[i].Blue);
-  }
-}
-
 // Runs the demo with the command line `words` (its name first); standard error goes to
 // `errors`, standard output is dropped.
 int RunDemo(std::vector<std::string> words, std::string& errors) {
@@ -62,7 +52,7 @@ struct Pinned {
   int frames;                   // all frames of the recording
   int text_from;                // the first frame of the text screen after the close
   std::uint64_t delays;         // digest of the delays alone
-  std::uint64_t frames_digest;  // delays, rectangles, colours and pixels of every frame
+  std::uint64_t frames_digest;  // delays and the pictures shown, at the show's resolution
 };
 
 void PrintTo(const Pinned& pinned, std::ostream* out) { *out << pinned.name; }
@@ -85,33 +75,28 @@ TEST_P(ShowRecordingTest, FramesAndDelaysStayAsPinned) {
   ASSERT_EQ(gif->SHeight, 200 * scale);
 
   // Frame 0 is the text screen the run starts on, frames from text_from the one it ends on:
-  // their cells are 8 dots wide, the show's pixels between them 2 x 2 blocks.
-  ASSERT_EQ(gif->ImageCount, pinned.frames);
+  // their cells are 8 dots wide, the show's pixels between them 2 x 2 blocks. The frames
+  // are digested as a viewer shows them, whatever the file's numbering of the colours.
+  const auto shown = testing_support::ShownFrames(path("show.gif"));
+  ASSERT_EQ(static_cast<int>(shown.size()), pinned.frames);
   Digest delays;
   Digest frames;
   int undoubled = 0;  // pixels that differ from the top left one of their block
-  AddColours(frames, gif->SColorMap);
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    delays.add(static_cast<std::uint64_t>(DelayCs(gif.get(), i)));
-    const SavedImage& image = gif->SavedImages[i];
-    const GifImageDesc& desc = image.ImageDesc;
-    frames.add(static_cast<std::uint64_t>(DelayCs(gif.get(), i)));
-    AddColours(frames, desc.ColorMap);
-    if (i == 0 || i >= pinned.text_from) {
-      for (int value : {desc.Left, desc.Top, desc.Width, desc.Height}) frames.add(static_cast<std::uint64_t>(value));
-      for (int p = 0; p < desc.Width * desc.Height; ++p) frames.add_byte(image.RasterBits[p]);
-      continue;
+  const auto width = static_cast<std::size_t>(gif->SWidth);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    delays.add(static_cast<std::uint64_t>(shown[i].delay_cs));
+    frames.add(static_cast<std::uint64_t>(shown[i].delay_cs));
+    const std::vector<std::uint32_t>& screen = shown[i].screen;
+    const bool text = i == 0 || static_cast<int>(i) >= pinned.text_from;
+    const std::size_t step = text ? 1 : static_cast<std::size_t>(scale);
+    for (std::size_t y = 0; y < screen.size() / width; y += step)
+      for (std::size_t x = 0; x < width; x += step) frames.add(screen[y * width + x]);
+    if (text) continue;
+    for (std::size_t p = 0; p < screen.size(); ++p) {
+      const std::size_t y = p / width;
+      const std::size_t x = p % width;
+      undoubled += screen[p] != screen[(y - y % step) * width + x - x % step];
     }
-    ASSERT_TRUE(desc.Left % scale == 0 && desc.Top % scale == 0 && desc.Width % scale == 0 &&
-                desc.Height % scale == 0)
-        << "frame " << i;
-    for (int value : {desc.Left, desc.Top, desc.Width, desc.Height}) frames.add(static_cast<std::uint64_t>(value / scale));
-    for (int y = 0; y < desc.Height; y += scale)
-      for (int x = 0; x < desc.Width; x += scale) frames.add_byte(image.RasterBits[y * desc.Width + x]);
-    for (int y = 0; y < desc.Height; ++y)
-      for (int x = 0; x < desc.Width; ++x)
-        undoubled += image.RasterBits[y * desc.Width + x] !=
-                     image.RasterBits[(y - y % scale) * desc.Width + x - x % scale];
   }
   EXPECT_EQ(undoubled, 0) << "each pixel of the show is a block of " << scale << " x " << scale;
   EXPECT_EQ(delays.value(), pinned.delays) << std::hex << delays.value();
@@ -155,8 +140,8 @@ TEST_F(ShowSnapshotTest, EndIsTheTextScreenAfterTheClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Show, ShowRecordingTest,
-                         ::testing::Values(Pinned{"Direct", {}, 389, 387, 0xdda076834725b7a1, 0xa29837aefc423fcb},
-                                           Pinned{"Bios", {"/b"}, 850, 848, 0x6a33818ff532e6f5, 0xba16b5760d0520ab}),
+                         ::testing::Values(Pinned{"Direct", {}, 389, 387, 0xdda076834725b7a1, 0x119477d097fba29c},
+                                           Pinned{"Bios", {"/b"}, 850, 848, 0x6a33818ff532e6f5, 0xc8f7c8c024f253a8}),
                          [](const ::testing::TestParamInfo<Pinned>& param) { return std::string(param.param.name); });
 
 }  // namespace

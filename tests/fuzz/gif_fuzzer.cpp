@@ -1,6 +1,6 @@
 // The GIF recorder with arbitrary sizes (up to 160x100), frames, palettes and times: the
-// file read back is a valid GIF whose frames, drawn one over the other, end in exactly the
-// last picture in its last palette, whose delays add up to the recording's length in
+// file read back is a valid GIF whose frames, drawn one over the other (their transparent
+// pixels leaving the one before), end in exactly the last picture in its last palette, whose delays add up to the recording's length in
 // centiseconds, and which is the only file left in its directory.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <gif_lib.h>
@@ -62,10 +62,11 @@ FUZZ_NO_COVERAGE std::vector<Byte> Play(const std::string& path, int width, int 
     FUZZ_CHECK(desc.Left >= 0 && desc.Top >= 0 && desc.Width > 0 && desc.Height > 0);
     FUZZ_CHECK(desc.Left + desc.Width <= width && desc.Top + desc.Height <= height);
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-    FUZZ_CHECK(map != nullptr && map->ColorCount == 256);
+    FUZZ_CHECK(map != nullptr && map->ColorCount >= 2 && map->ColorCount <= 256);
     GraphicsControlBlock control{};
     FUZZ_CHECK(DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK);
-    FUZZ_CHECK(control.DisposalMode == DISPOSE_DO_NOT && control.TransparentColor == NO_TRANSPARENT_COLOR);
+    FUZZ_CHECK(control.DisposalMode == DISPOSE_DO_NOT);
+    const int transparent = control.TransparentColor;  // NO_TRANSPARENT_COLOR (-1) or an index
     FUZZ_CHECK(control.DelayTime >= 0 && control.DelayTime <= 65535);
     total_delay += static_cast<std::uint64_t>(control.DelayTime);
     const GifColorType* colours = map->Colors;
@@ -73,7 +74,10 @@ FUZZ_NO_COVERAGE std::vector<Byte> Play(const std::string& path, int width, int 
     for (int y = 0; y < desc.Height; ++y) {
       Byte* row = canvas.data() + 3 * static_cast<std::size_t>((desc.Top + y) * width + desc.Left);
       for (int x = 0; x < desc.Width; ++x) {
-        const GifColorType colour = colours[raster[y * desc.Width + x]];
+        const int index = raster[y * desc.Width + x];
+        if (index == transparent) continue;  // the frame before shows through
+        FUZZ_CHECK(index < map->ColorCount);
+        const GifColorType colour = colours[index];
         row[3 * x] = colour.Red;
         row[3 * x + 1] = colour.Green;
         row[3 * x + 2] = colour.Blue;
@@ -114,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = dir.path("movie.gif");
   std::uint64_t time = start_ns;
   {
-    platform::GifRecorder recorder(path, start_ns, width, height);
+    platform::GifRecorder recorder(path, start_ns, width, height,
+                                   platform::GifRecorderSettings{1, platform::GifFrameStyle::Smallest});
     for (int n = 0; n < frames && input.remaining_bytes() > 0; ++n) {
       time += input.ConsumeIntegralInRange<std::uint64_t>(0, 1ull << 40);
       switch (const int op = input.ConsumeIntegralInRange<int>(0, 3)) {

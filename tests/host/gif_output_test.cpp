@@ -67,8 +67,12 @@ std::vector<Byte> Expected(const ScreenPicture& picture) {
 
 using GifOutputTest = CaptureDir;
 
+// The output's layout is seen in plain frames: each the output's rectangle, in the DAC's
+// colour numbers.
+const platform::GifRecorderSettings kPlain{1, platform::GifFrameStyle::Plain};
+
 TEST_F(GifOutputTest, EveryPictureIsLaidOutSharpOnOneFrameSize) {
-  platform::GifRecorder recorder(path("run.gif"), 0, kWidth, kHeight);
+  platform::GifRecorder recorder(path("run.gif"), 0, kWidth, kHeight, kPlain);
   platform::GifOutput output(recorder);
   const ScreenPicture text = Pattern(720, 400, 0);
   ScreenPicture graphics = Pattern(320, 200, 3);
@@ -118,7 +122,7 @@ class SinkHost : public platform::Host {
 TEST_F(GifOutputTest, ARunThatEndsInTextModeEndsOnItsTextScreen) {
   testing_support::TestMachine pc;
   platform::FrameBus sink;
-  platform::GifRecorder recorder(path("run.gif"), 0, kWidth, kHeight);
+  platform::GifRecorder recorder(path("run.gif"), 0, kWidth, kHeight, kPlain);
   platform::GifOutput output(recorder);
   sink.add_output(output);
   SinkHost host(sink);

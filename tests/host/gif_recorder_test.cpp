@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "capture_files.h"
 #include "platform/capture/dac.h"
+#include "platform/capture/gif_frame.h"
 #include "platform/capture/gif_recorder.h"
 #include "platform/pc/machine.h"
 
@@ -44,15 +46,12 @@ void Fill(Screen& screen, int x, int y, int width, int height, Byte colour) {
     for (int column = x; column < x + width; ++column) screen[static_cast<std::size_t>(row * kWidth + column)] = colour;
 }
 
-bool SameColours(const ColorMapObject* map, const Palette& palette) {
-  if (!map || map->ColorCount != 256) return false;
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    const GifColorType& c = map->Colors[i];
-    if (c.Red != platform::Dac6To8(palette[i].r) || c.Green != platform::Dac6To8(palette[i].g) ||
-        c.Blue != platform::Dac6To8(palette[i].b))
-      return false;
-  }
-  return true;
+// The screen as the viewer shows it in `palette`.
+std::vector<std::uint32_t> Shown(const Screen& screen, const Palette& palette) {
+  const platform::GifColours colours = platform::GifColoursOf(palette);
+  std::vector<std::uint32_t> shown(screen.size());
+  for (std::size_t i = 0; i < screen.size(); ++i) shown[i] = colours[screen[i]];
+  return shown;
 }
 
 using GifRecorderTest = CaptureDir;
@@ -61,23 +60,23 @@ TEST_F(GifRecorderTest, OneFramePerChangeWithItsRectangleDelaysAndColours) {
   const Palette first = TestPalette(0);
   const Palette second = TestPalette(5);
   Screen screen(kWidth * kHeight, 0);
-  std::vector<Screen> expected;  // the screen after each frame written
+  std::vector<std::vector<std::uint32_t>> expected;  // the screen after each frame written
 
   platform::GifRecorder recorder(path("show.gif"), 0);
   recorder.add_frame(RetraceTimeNs(1), screen.data(), first);
-  expected.push_back(screen);
+  expected.push_back(Shown(screen, first));
   recorder.add_frame(RetraceTimeNs(2), screen.data(), first);  // unchanged: no frame
   screen[20 * kWidth + 10] = 3;
   recorder.add_frame(RetraceTimeNs(3), screen.data(), first);
-  expected.push_back(screen);
+  expected.push_back(Shown(screen, first));
   Fill(screen, 50, 50, 51, 51, 9);
   recorder.add_frame(RetraceTimeNs(10), screen.data(), first);
-  expected.push_back(screen);
+  expected.push_back(Shown(screen, first));
   recorder.add_frame(RetraceTimeNs(200), screen.data(), second);  // the palette alone changed
   screen[199 * kWidth + 319] = 4;
   // Only 1 cs later: it joins the frame of the palette change.
   recorder.add_frame(RetraceTimeNs(201), screen.data(), second);
-  expected.push_back(screen);
+  expected.push_back(Shown(screen, second));
   EXPECT_FALSE(std::filesystem::exists(path("show.gif"))) << "appears only when finished";
   recorder.finish(5'000'000'000, screen.data(), second);
   EXPECT_EQ(files(), std::vector<std::string>{"show.gif"});
@@ -86,7 +85,6 @@ TEST_F(GifRecorderTest, OneFramePerChangeWithItsRectangleDelaysAndColours) {
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->SWidth, kWidth);
   EXPECT_EQ(gif->SHeight, kHeight);
-  EXPECT_TRUE(SameColours(gif->SColorMap, first));
   ASSERT_EQ(gif->ImageCount, 4);
 
   struct Frame {
@@ -98,10 +96,11 @@ TEST_F(GifRecorderTest, OneFramePerChangeWithItsRectangleDelaysAndColours) {
       {0, 0, 320, 200, 4, false},     // shown from 0 until retrace 3 at 42.8 ms
       {10, 20, 1, 1, 10, false},      // until retrace 10 at 142.7 ms
       {50, 50, 51, 51, 271, false},   // until retrace 200 at 2853.6 ms
-      {0, 0, 320, 200, 215, true},    // a new palette repaints all, with the pixel after it
-                                      // 1 cs later; until the end at 5 s
+      {0, 0, 320, 200, 215, true},    // a new palette changes every colour shown, with the
+                                      // pixel after it 1 cs later; until the end at 5 s
   };
-  Screen canvas(kWidth * kHeight, 0xEE);
+  const auto shown = testing_support::ShownFrames(path("show.gif"));
+  ASSERT_EQ(shown.size(), 4u);
   int total_cs = 0;
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
@@ -112,17 +111,11 @@ TEST_F(GifRecorderTest, OneFramePerChangeWithItsRectangleDelaysAndColours) {
     EXPECT_EQ(image.ImageDesc.Height, want.height) << "frame " << i;
     EXPECT_EQ(DelayCs(gif.get(), i), want.delay_cs) << "frame " << i;
     EXPECT_EQ(image.ImageDesc.ColorMap != nullptr, want.local_colours) << "frame " << i;
-    if (want.local_colours) {
-      EXPECT_TRUE(SameColours(image.ImageDesc.ColorMap, second)) << "frame " << i;
-    }
     GraphicsControlBlock control{};
     DGifSavedExtensionToGCB(gif.get(), i, &control);
     EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << "frames draw over each other";
-    for (int row = 0; row < image.ImageDesc.Height; ++row)
-      for (int column = 0; column < image.ImageDesc.Width; ++column)
-        canvas[static_cast<std::size_t>((image.ImageDesc.Top + row) * kWidth + image.ImageDesc.Left + column)] =
-            image.RasterBits[row * image.ImageDesc.Width + column];
-    EXPECT_TRUE(canvas == expected[static_cast<std::size_t>(i)]) << "the screen after frame " << i;
+    EXPECT_TRUE(shown[static_cast<std::size_t>(i)].screen == expected[static_cast<std::size_t>(i)])
+        << "the screen after frame " << i;
     total_cs += DelayCs(gif.get(), i);
   }
   EXPECT_EQ(total_cs, 500) << "the delays add up to the recording's length";
@@ -147,11 +140,14 @@ TEST_F(GifRecorderTest, APaletteThatComesBackUsesTheFilesTableAgain) {
   auto gif = SlurpGif(path("show.gif"));
   ASSERT_TRUE(gif);
   ASSERT_EQ(gif->ImageCount, 4);
-  EXPECT_TRUE(SameColours(gif->SColorMap, first));
   EXPECT_EQ(gif->SavedImages[0].ImageDesc.ColorMap, nullptr);
-  EXPECT_TRUE(SameColours(gif->SavedImages[1].ImageDesc.ColorMap, second));
+  EXPECT_NE(gif->SavedImages[1].ImageDesc.ColorMap, nullptr);
   EXPECT_EQ(gif->SavedImages[2].ImageDesc.ColorMap, nullptr);
-  EXPECT_TRUE(SameColours(gif->SavedImages[3].ImageDesc.ColorMap, second));
+  EXPECT_NE(gif->SavedImages[3].ImageDesc.ColorMap, nullptr);
+  const auto shown = testing_support::ShownFrames(path("show.gif"));
+  ASSERT_EQ(shown.size(), 4u);
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    EXPECT_TRUE(shown[i].screen == Shown(screen, i % 2 == 0 ? first : second)) << "frame " << i;
 }
 
 // A change of one high DAC entry alone is a frame of its own: the palette is compared
@@ -167,7 +163,9 @@ TEST_F(GifRecorderTest, AChangeOfOneHighDacEntryIsAFrame) {
   auto gif = SlurpGif(path("show.gif"));
   ASSERT_TRUE(gif);
   ASSERT_EQ(gif->ImageCount, 2);
-  EXPECT_TRUE(SameColours(gif->SavedImages[1].ImageDesc.ColorMap, palette));
+  const auto shown = testing_support::ShownFrames(path("show.gif"));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_TRUE(shown[1].screen == Shown(screen, palette));
 }
 
 TEST_F(GifRecorderTest, DelaysDoNotDriftOverManyRetraces) {
@@ -210,7 +208,7 @@ TEST_F(GifRecorderTest, LongStillsAndRunsWithoutARetrace) {
     ASSERT_EQ(gif->ImageCount, 2);
     EXPECT_EQ(DelayCs(gif.get(), 0), 65535);
     EXPECT_EQ(DelayCs(gif.get(), 1), 70000 - 65535);
-    EXPECT_EQ(gif->SavedImages[1].RasterBits[0], 2) << "the still's own pixel";
+    EXPECT_TRUE(testing_support::ShownFrames(path("still.gif"))[1].screen == Shown(screen, palette)) << "the still goes on";
   }
   {
     // A run that ends before its first retrace still gives a picture, its screen at the end;
@@ -221,7 +219,7 @@ TEST_F(GifRecorderTest, LongStillsAndRunsWithoutARetrace) {
     ASSERT_TRUE(gif);
     ASSERT_EQ(gif->ImageCount, 1);
     EXPECT_EQ(DelayCs(gif.get(), 0), 0);
-    EXPECT_EQ(gif->SavedImages[0].RasterBits[0], 2);
+    EXPECT_TRUE(testing_support::ShownFrames(path("short.gif"))[0].screen == Shown(screen, palette));
   }
 }
 
@@ -268,8 +266,8 @@ TEST_F(GifRecorderTest, AFileThatCannotBeWrittenFailsAtStart) {
 }
 
 // Writes that the system refuses, in a child process of the test's own: a still screen
-// stays in the file's buffer until the close, a noisy one fills it during the run. Either
-// way the reason is the system's and no file is left.
+// stays in the file's buffer until the close, a noisy one overflows it as its frames are
+// written. Either way the reason is the system's and no file is left.
 TEST_F(GifRecorderTest, AWriteThatFailsReportsTheSystemsReasonDuringTheRunOrAtTheClose) {
   struct Case {
     const char* name;

@@ -15,6 +15,8 @@
 
 #include "capture_files.h"
 #include "mouse_arrow.h"
+#include "platform/capture/gif_frame.h"
+#include "platform/pc/video_data.h"
 #include "platform/run_program.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime.h"
@@ -116,25 +118,25 @@ TEST_F(RecordRunTest, TheMousePointerIsInTheSnapshotsAndTheRecording) {
   EXPECT_TRUE(testing_support::ReadIndexedPng(path("snaps/t-000250ms.png")).pixels == centred);
   EXPECT_TRUE(testing_support::ReadIndexedPng(path("snaps/t-000750ms.png")).pixels == moved);
 
-  // The recording's frames drawn over one another, each pixel of mode 13h 2 x 2 in them.
-  auto gif = SlurpGif(path("run.gif"));
-  ASSERT_TRUE(gif);
-  ASSERT_EQ(gif->SWidth, 640);
-  std::vector<platform::Byte> canvas(640 * 400, 0);
-  std::vector<std::vector<platform::Byte>> screens;
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& image = gif->SavedImages[i];
-    const GifImageDesc& desc = image.ImageDesc;
-    for (int y = 0; y < desc.Height; ++y)
-      for (int x = 0; x < desc.Width; ++x)
-        canvas[static_cast<std::size_t>((desc.Top + y) * 640 + desc.Left + x)] = image.RasterBits[y * desc.Width + x];
-    std::vector<platform::Byte> screen;
+  // The recording's frames as shown, each pixel of mode 13h 2 x 2 in them, in the colours
+  // of mode 13h's palette.
+  const auto frames = testing_support::ShownFrames(path("run.gif"));
+  ASSERT_FALSE(frames.empty());
+  const platform::GifColours colours = platform::GifColoursOf(platform::kDefaultPalette);
+  auto in_colours = [&colours](std::vector<platform::Byte>& screen) {
+    std::vector<std::uint32_t> shown;
+    for (platform::Byte pixel : screen) shown.push_back(colours[pixel]);
+    return shown;
+  };
+  std::vector<std::vector<std::uint32_t>> screens;
+  for (const testing_support::ShownFrame& frame : frames) {
+    std::vector<std::uint32_t> screen;
     for (int y = 0; y < 400; y += 2)
-      for (int x = 0; x < 640; x += 2) screen.push_back(canvas[static_cast<std::size_t>(y * 640 + x)]);
+      for (int x = 0; x < 640; x += 2) screen.push_back(frame.screen[static_cast<std::size_t>(y * 640 + x)]);
     screens.push_back(screen);
   }
-  EXPECT_NE(std::find(screens.begin(), screens.end(), centred), screens.end()) << "the arrow at the centre";
-  EXPECT_TRUE(screens.back() == moved) << "the arrow where the pointer went";
+  EXPECT_NE(std::find(screens.begin(), screens.end(), in_colours(centred)), screens.end()) << "the arrow at the centre";
+  EXPECT_TRUE(screens.back() == in_colours(moved)) << "the arrow where the pointer went";
 }
 
 TEST_F(RecordRunTest, AnInterruptedRunLeavesAWholeRecording) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -82,6 +83,47 @@ inline int DelayCs(const GifFileType* gif, int frame) {
   GraphicsControlBlock control{};
   EXPECT_EQ(DGifSavedExtensionToGCB(const_cast<GifFileType*>(gif), frame, &control), GIF_OK);
   return control.DelayTime;
+}
+
+// A frame of a recording as a viewer shows it: the whole screen, each pixel 0xRRGGBB, after
+// the frame is drawn over the ones before (its transparent pixels leaving them), and how
+// long it stays.
+struct ShownFrame {
+  std::vector<std::uint32_t> screen;
+  int delay_cs = 0;
+  friend bool operator==(const ShownFrame&, const ShownFrame&) = default;
+};
+
+// Every frame of the file as shown; a test failure for a pixel beyond its colour table.
+inline std::vector<ShownFrame> ShownFrames(const std::string& path) {
+  std::vector<ShownFrame> frames;
+  GifFile gif = SlurpGif(path);
+  if (!gif) return frames;
+  std::vector<std::uint32_t> screen(static_cast<std::size_t>(gif->SWidth) * static_cast<std::size_t>(gif->SHeight), 0);
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& image = gif->SavedImages[i];
+    const GifImageDesc& desc = image.ImageDesc;
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    GraphicsControlBlock control{};
+    DGifSavedExtensionToGCB(gif.get(), i, &control);
+    int beyond = 0;
+    for (int y = 0; y < desc.Height; ++y) {
+      for (int x = 0; x < desc.Width; ++x) {
+        const int index = image.RasterBits[y * desc.Width + x];
+        if (index == control.TransparentColor) continue;
+        if (!map || index >= map->ColorCount) {
+          ++beyond;
+          continue;
+        }
+        const GifColorType& colour = map->Colors[index];
+        screen[static_cast<std::size_t>((desc.Top + y) * gif->SWidth + desc.Left + x)] =
+            std::uint32_t{colour.Red} << 16 | std::uint32_t{colour.Green} << 8 | colour.Blue;
+      }
+    }
+    EXPECT_EQ(beyond, 0) << path << ": pixels of frame " << i << " beyond its colour table";
+    frames.push_back({screen, control.DelayTime});
+  }
+  return frames;
 }
 
 // The indexed PNG read back; a test failure when it cannot be read.
