@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "platform/capture/gif_recorder.h"
+#include "platform/capture/recording_frame.h"
 #include "platform/video/frame_bus.h"
 
 namespace platform {
@@ -33,15 +33,8 @@ class GifOutput final : public FrameOutput {
   bool finished() const { return finished_; }
 
  private:
-  // Lays the `changed` part of `picture` onto the frame; returns the frame's part it drew.
-  PixelRect lay_out(const ScreenPicture& picture, const PixelRect& changed);
-
   GifRecorder& recorder_;
-  std::vector<Byte> frame_;     // the recording's frame, row by row
-  std::vector<int> source_x_;   // for each of its columns, the picture's column shown there
-  std::vector<int> source_y_;   // and for each of its rows, the picture's row
-  int laid_width_ = 0;          // the picture size that the tables are for
-  int laid_height_ = 0;
+  RecordingFrame frame_;
   bool finished_ = false;
 };
 

@@ -1,6 +1,5 @@
 // A recording's frame: every picture of a run laid out on one frame size for the whole
-// file, sharp (docs/recording.md). The video recordings use it; it lays a picture out as
-// the GIF's output does.
+// file, sharp (docs/recording.md), for the GIF and the video recordings alike.
 #pragma once
 
 #include <vector>
