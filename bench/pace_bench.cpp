@@ -1,9 +1,9 @@
 // What the pace accounting costs the host: the direct pixel path with and without its
 // charges, at native speed and at the 386's pace (where retraces fall every 14 ms of
 // machine time), the GIF recorder's work at a retrace, whole headless runs of the two
-// programs, and the minute of machine time that ends a game's loop whose script is used
-// up, and a script that holds thousands of keys at once. Each benchmark counts the allocations made while it runs; the pixel loops
-// must make none.
+// programs, the minute of machine time that ends a game's loop whose script is used up,
+// and a script that holds thousands of keys at once. Each benchmark counts the allocations
+// made while it runs; the pixel loops must make none.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -196,8 +196,9 @@ void BM_ManyKeysHeldAtOnce(benchmark::State& state) {
   settings.keys = *platform::ParseKeyScript(keys, error);
   for (auto _ : state) {
     platform::Session session(settings, std::make_unique<platform::StringConsoleSink>());
-    if (session.run(KeyReader).exit_status != platform::kExitScriptEnded) state.SkipWithError("did not end with the script");
-    if (session.machine().now_ns() < 3'199'000'000'000u) state.SkipWithError("ended before the last key's end");
+    if (session.run(KeyReader).exit_status != platform::kExitScriptEnded)
+      state.SkipWithError("did not end with the script");
+    if (session.machine().now_ns() < 3'199'000'000'000u) state.SkipWithError("ended before x's end");
     benchmark::DoNotOptimize(session.machine().now_ns());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
