@@ -1,9 +1,9 @@
 // What the pace accounting costs the host: the direct pixel path with and without its
 // charges, at native speed and at the 386's pace (where retraces fall every 14 ms of
 // machine time), the GIF recorder's work at a retrace, whole headless runs of the two
-// programs, and the minute of machine time that ends a game's loop whose script is used
-// up. Each benchmark counts the allocations made while it runs; the pixel loops
-// must make none.
+// programs, the minute of machine time that ends a game's loop whose script is used up,
+// and a script that holds thousands of keys at once. Each benchmark counts the allocations
+// made while it runs; the pixel loops must make none.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -178,5 +178,31 @@ void BM_UsedUpScriptInAGameLoop(benchmark::State& state) {
   state.SetLabel(state.range(0) == 0 ? "max" : "386");
 }
 BENCHMARK(BM_UsedUpScriptInAGameLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A program that only reads keys: each untimed key goes to one of its waits.
+void KeyReader() {
+  platform::StartRunTime();
+  platform::StartKeyboardAndConsole();
+  for (;;) platform::NextKey();
+}
+
+// A whole run of the key reader headless under a script that holds N keys at once, all
+// pressed at one time and let go at one time, beside one held through the whole run. The
+// run is the feed's work: each held key's press and end, the repeats, a few waits.
+void BM_ManyKeysHeldAtOnce(benchmark::State& state) {
+  const std::string keys = "x/3199s Ctrl@1s Space*" + std::to_string(state.range(0)) + "@09s/0.5s y";
+  std::string error;
+  platform::SessionSettings settings;
+  settings.keys = *platform::ParseKeyScript(keys, error);
+  for (auto _ : state) {
+    platform::Session session(settings, std::make_unique<platform::StringConsoleSink>());
+    if (session.run(KeyReader).exit_status != platform::kExitScriptEnded)
+      state.SkipWithError("did not end with the script");
+    if (session.machine().now_ns() < 3'199'000'000'000u) state.SkipWithError("ended before x's end");
+    benchmark::DoNotOptimize(session.machine().now_ns());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ManyKeysHeldAtOnce)->Arg(1000)->Arg(31938)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -273,7 +273,7 @@ void KeyFeed::happened(std::size_t index, std::uint64_t at_ns) {
 
 ShiftState KeyFeed::held_modifiers() const {
   ShiftState state;
-  for (const HeldKey& held : held_) HoldModifier(keys_[held.index].usage, state);
+  for (const auto& [usage, holds] : holds_by_modifier_) HoldModifier(usage, state);
   return state;
 }
 
@@ -335,46 +335,44 @@ void KeyFeed::press_script_key(Machine& machine, std::size_t index, std::uint64_
     return;
   }
   auto_key_.reset();
-  const Byte make = HeldScanCode(key.usage);
-  held_.push_back({index, make, at_ns + key.hold_ns});
+  const HeldKey held{at_ns + key.hold_ns, holds_begun_++, index, HeldScanCode(key.usage)};
+  held_.push(held);
+  ++holds_by_make_[held.make];
+  if (ShiftState probe; HoldModifier(key.usage, probe)) ++holds_by_modifier_[key.usage];  // Shift, Ctrl, Alt
   set_held_flags(machine);
-  machine.set_key_held(make, true);
+  machine.set_key_held(held.make, true);
   give_word(machine, key, true);
-  repeating_ = index;
+  repeating_ = held;
   next_repeat_ns_ = at_ns + kTypematicDelayNs;
 }
 
 void KeyFeed::repeat(Machine& machine, std::uint64_t now) {
-  const auto held = std::find_if(held_.begin(), held_.end(), [&](const HeldKey& h) { return h.index == *repeating_; });
-  if (held == held_.end()) {  // cannot happen: a release ends the repeat
-    repeating_.reset();
-    next_repeat_ns_ = kNever;
-    return;
-  }
+  const HeldKey& held = *repeating_;
   const std::uint64_t repeat_ns = next_repeat_ns_;
   next_repeat_ns_ += kTypematicPeriodNs;
-  machine.set_key_held(held->make, true);
+  machine.set_key_held(held.make, true);
   if (machine.keys_buffered() < Machine::kKeyBufferCapacity) {
-    give_word(machine, keys_[held->index], false);
+    give_word(machine, keys_[held.index], false);
   } else if (now > repeat_ns) {
     // The buffer is full, so the repeats until now and before the key's release fall away
     // as the BIOS drops them: passed over at once rather than one by one.
-    const std::uint64_t last_ns = std::min(now, held->release_ns - 1);
+    const std::uint64_t last_ns = std::min(now, held.release_ns - 1);
     if (last_ns >= next_repeat_ns_) next_repeat_ns_ += ((last_ns - next_repeat_ns_) / kTypematicPeriodNs + 1) * kTypematicPeriodNs;
   }
 }
 
-void KeyFeed::release(Machine& machine, std::size_t held_index) {
-  const HeldKey held = held_[held_index];
-  held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(held_index));
-  if (repeating_ == held.index) {
+void KeyFeed::release(Machine& machine) {
+  const HeldKey held = held_.top();
+  held_.pop();
+  if (repeating_ && repeating_->index == held.index) {
     repeating_.reset();
     next_repeat_ns_ = kNever;
   }
   last_event_ns_ = std::max(last_event_ns_, held.release_ns);
   // The key stays down while another hold of it lasts.
-  if (std::none_of(held_.begin(), held_.end(), [&](const HeldKey& h) { return h.make == held.make; }))
-    machine.set_key_held(held.make, false);
+  if (--holds_by_make_[held.make] == 0) machine.set_key_held(held.make, false);
+  const auto modifier = holds_by_modifier_.find(keys_[held.index].usage);
+  if (modifier != holds_by_modifier_.end() && --modifier->second == 0) holds_by_modifier_.erase(modifier);
   set_held_flags(machine);
 }
 
@@ -427,19 +425,12 @@ std::uint64_t KeyFeed::on_time(Machine& machine) {
     // The script's keys and the held keys' ends and repeats, earliest first; at one time an
     // end comes before a press, and a press before a repeat (which it stops).
     for (;;) {
-      std::size_t releasing = 0;
-      std::uint64_t release_ns = kNever;
-      for (std::size_t i = 0; i < held_.size(); ++i) {
-        if (held_[i].release_ns < release_ns) {
-          release_ns = held_[i].release_ns;
-          releasing = i;
-        }
-      }
+      const std::uint64_t release_ns = held_.empty() ? kNever : held_.top().release_ns;
       const std::uint64_t press_ns = timed_.empty() ? kNever : timed_.front().at_ns;
       const std::uint64_t earliest = std::min({release_ns, press_ns, next_repeat_ns_});
       if (earliest > now) break;
       if (release_ns == earliest) {
-        release(machine, releasing);
+        release(machine);
       } else if (press_ns == earliest) {
         const Due due = pop_due();
         press_script_key(machine, due.index, due.at_ns);
@@ -474,7 +465,7 @@ std::uint64_t KeyFeed::on_time(Machine& machine) {
     machine.set_mouse_input(input);
   }
   std::uint64_t next = std::min(timed_.empty() ? kNever : timed_.front().at_ns, next_repeat_ns_);
-  for (const HeldKey& held : held_) next = std::min(next, held.release_ns);
+  if (!held_.empty()) next = std::min(next, held_.top().release_ns);
   if (watch_) {
     // A gap that has passed waits for a read in the slice under way, looked at at its end.
     const std::uint64_t due_ns = watch_->steady_since_ns + key_gap_ns_;

@@ -2,10 +2,13 @@
 // given when the program next waits for a key, or a key at every wait ("auto").
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,9 +145,16 @@ class KeyFeed {
     std::size_t index;  // in keys_
   };
   struct HeldKey {
+    std::uint64_t release_ns;
+    std::size_t order;  // how many holds began before it
     std::size_t index;  // in keys_
     Byte make;
-    std::uint64_t release_ns;
+  };
+  // The held key that ends first on top; of equal ends, the one that went down first.
+  struct EndsLater {
+    bool operator()(const HeldKey& a, const HeldKey& b) const {
+      return a.release_ns != b.release_ns ? a.release_ns > b.release_ns : a.order > b.order;
+    }
   };
   // Watches whether the program keeps reading the keyboard, for the next untimed key.
   struct ReadWatch {
@@ -170,7 +180,8 @@ class KeyFeed {
   // repeat (not `first`) gives no Ctrl-Break.
   void give_word(Machine& machine, const ScriptedKey& key, bool first);
   void repeat(Machine& machine, std::uint64_t now);
-  void release(Machine& machine, std::size_t held_index);
+  // Lets go of the held key that ends first.
+  void release(Machine& machine);
   ShiftState held_modifiers() const;
   void set_held_flags(Machine& machine);
   // The untimed key that the watch is for is due: the gap has passed, the program reading
@@ -186,8 +197,11 @@ class KeyFeed {
   std::deque<std::size_t> at_wait_;  // the untimed keys still to press, in order
   std::uint64_t key_gap_ns_;
   std::optional<ReadWatch> watch_;
-  std::vector<HeldKey> held_;
-  std::optional<std::size_t> repeating_;  // in held_: the last key made, which repeats
+  std::priority_queue<HeldKey, std::vector<HeldKey>, EndsLater> held_;
+  std::size_t holds_begun_ = 0;
+  std::array<std::size_t, 256> holds_by_make_{};  // of the keys in held_
+  std::map<int, std::size_t> holds_by_modifier_;  // of the modifiers in held_, by usage
+  std::optional<HeldKey> repeating_;  // the last key made, which repeats while held
   std::uint64_t next_repeat_ns_ = kNever;
   Byte held_flags_ = 0;
   std::uint64_t last_event_ns_ = 0;

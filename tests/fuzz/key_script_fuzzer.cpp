@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -155,9 +156,11 @@ Seen SeenOf(const ScriptedKey& key) {
 
 // --- The model of the forms beyond a plain time: a key after the previous event, an
 // untimed key after the key gap, held keys with their repeats and ends, the words of keys
-// pressed while modifiers are held, and the auto key, which stops a repeat as any key does. It keeps the keys in the script's order and judges
-// the gap by the times at which the program began its reads of the keyboard, as the driver
-// reports them, rather than by the machine's count of reads.
+// pressed while modifiers are held, and the auto key, which stops a repeat as any key does.
+// It keeps the keys in the script's order and judges the gap by the times at which the
+// program began its reads of the keyboard, as the driver reports them, rather than by the
+// machine's count of reads. Its held keys are kept in order of their end and of going down,
+// and counted by key, so that thousands held at once cost it a look-up an event.
 class ScriptModel {
  public:
   ScriptModel(const KeyScript& script, std::uint64_t key_gap_ns)
@@ -165,6 +168,7 @@ class ScriptModel {
         pressed_ns_(script.keys.size()),
         known_ns_(script.keys.size()),
         key_gap_ns_(key_gap_ns),
+        hold_of_(script.keys.size()),
         auto_keys_(script.auto_keys) {
     for (const platform::ScriptedMouse& event : script.mouse) mouse_ns_.push_back(event.at_ns);
     for (std::size_t i = 0; i < keys_.size(); ++i) {
@@ -202,20 +206,13 @@ class ScriptModel {
     for (bool acted = true; acted;) {
       acted = false;
       for (;;) {
-        std::size_t releasing = 0;
-        std::uint64_t release_ns = platform::kNever;
-        for (std::size_t i = 0; i < held_.size(); ++i) {
-          if (held_[i].release_ns < release_ns) {
-            release_ns = held_[i].release_ns;
-            releasing = i;
-          }
-        }
+        const std::uint64_t release_ns = held_.empty() ? platform::kNever : held_.begin()->first.first;
         const std::uint64_t press_ns = due_.empty() ? platform::kNever : due_.begin()->first;
         const std::uint64_t earliest = std::min({release_ns, press_ns, next_repeat_ns_});
         if (earliest > now) break;
         // At one time an end comes first, then a press, then a repeat.
         if (release_ns == earliest) {
-          release(releasing);
+          release();
         } else if (press_ns == earliest) {
           const std::size_t index = due_.begin()->second;
           due_.erase(due_.begin());
@@ -251,7 +248,7 @@ class ScriptModel {
       }
     }
     std::uint64_t next = std::min(due_.empty() ? platform::kNever : due_.begin()->first, next_repeat_ns_);
-    for (const Held& held : held_) next = std::min(next, held.release_ns);
+    if (!held_.empty()) next = std::min(next, held_.begin()->first.first);
     if (watch_) {
       const std::uint64_t due_ns = watch_->steady_since_ns + key_gap_ns_;
       next = std::min({next, watch_->slice_end_ns, due_ns > now ? due_ns : platform::kNever});
@@ -287,10 +284,8 @@ class ScriptModel {
   bool broke() const { return broke_; }
 
  private:
-  struct Held {
-    std::size_t index;
-    std::uint64_t release_ns;
-  };
+  // A held key's place among them: its end, then how many holds began before it.
+  using Hold = std::pair<std::uint64_t, std::size_t>;
   struct AutoKey {
     std::uint64_t at_ns;
     int key_wait;
@@ -326,7 +321,7 @@ class ScriptModel {
 
   platform::ShiftState modifiers() const {
     platform::ShiftState state;
-    for (const Held& held : held_) platform::HoldModifier(keys_[held.index].usage, state);
+    for (const auto& [usage, holds] : held_usages_) platform::HoldModifier(usage, state);
     return state;
   }
 
@@ -363,7 +358,9 @@ class ScriptModel {
       word(key, true, pressed, exact);
       return;
     }
-    held_.push_back({i, at_ns + key.hold_ns});
+    hold_of_[i] = Hold{at_ns + key.hold_ns, holds_begun_++};
+    held_.emplace(hold_of_[i], i);
+    ++held_usages_[key.usage];
     word(key, true, pressed, exact);
     repeating_ = i;
     next_repeat_ns_ = at_ns + platform::kTypematicDelayNs;
@@ -371,28 +368,29 @@ class ScriptModel {
   }
 
   void repeat(std::uint64_t now, std::vector<Seen>& pressed, bool& exact) {
-    const Held* held = nullptr;
-    for (const Held& h : held_)
-      if (h.index == *repeating_) held = &h;
-    FUZZ_CHECK(held != nullptr);
+    const auto held = held_.find(hold_of_[*repeating_]);
+    FUZZ_CHECK(held != held_.end());
     const std::uint64_t repeat_ns = next_repeat_ns_;
     next_repeat_ns_ += platform::kTypematicPeriodNs;
     repeat_known_ns_ = now_;
     if (buffered_ < Machine::kKeyBufferCapacity) {
-      word(keys_[held->index], false, pressed, exact);
+      word(keys_[held->second], false, pressed, exact);
       return;
     }
     exact = false;  // the repeats fall away while the buffer is full, up to now
     if (now > repeat_ns) {
-      const std::uint64_t last = std::min(now, held->release_ns - 1);
+      const std::uint64_t last = std::min(now, held->first.first - 1);
       if (last >= next_repeat_ns_)
         next_repeat_ns_ += ((last - next_repeat_ns_) / platform::kTypematicPeriodNs + 1) * platform::kTypematicPeriodNs;
     }
   }
 
-  void release(std::size_t h) {
-    if (repeating_ == held_[h].index) typed_elsewhere();
-    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(h));
+  // The key that ends first, of equal ends the first to go down.
+  void release() {
+    const std::size_t index = held_.begin()->second;
+    held_.erase(held_.begin());
+    if (repeating_ == index) typed_elsewhere();
+    if (--held_usages_[keys_[index].usage] == 0) held_usages_.erase(keys_[index].usage);
   }
 
   // The end of the slice in which the gap ends (the gap's end itself when it falls on one).
@@ -445,7 +443,10 @@ class ScriptModel {
   std::optional<std::uint64_t> last_read_ns_;
   std::optional<std::uint64_t> read_before_ns_;
   std::optional<std::uint64_t> counted_later_ns_;
-  std::vector<Held> held_;
+  std::map<Hold, std::size_t> held_;  // the keys held, in the order they end
+  std::vector<Hold> hold_of_;  // each key's place in held_ once pressed
+  std::size_t holds_begun_ = 0;
+  std::map<int, std::size_t> held_usages_;  // the keys held, by usage: at most one entry a key name
   std::optional<std::size_t> repeating_;
   std::uint64_t next_repeat_ns_ = platform::kNever;
   std::uint64_t repeat_known_ns_ = 0;  // when next_repeat_ns_ was set

@@ -293,6 +293,45 @@ TEST(KeyScript, TheFeedMovesThePointerAndHoldsAClick) {
   EXPECT_TRUE(feed.exhausted());
 }
 
+// Held keys' events that fall at one time: the ends first, in the order the keys went
+// down, then the presses, then the repeat of the last key down. Port 60h shows the last of
+// them; a key or a modifier held twice stays down until both holds end.
+TEST(KeyFeed, EventsAtOneTimeGoEndsFirstInTheOrderTheKeysWentDown) {
+  constexpr std::uint64_t kMs = 1'000'000;
+  struct Case {
+    const char* script;
+    std::uint64_t look_ns;
+    platform::Byte port;
+    const char* words;  // read from the buffer at look_ns
+    bool a_down;
+  };
+  const Case cases[] = {
+      // c, the last down, repeats from 1.5 s; all three end at 2 s, c's break code last.
+      {"a@1s/1s b@1s/1s c@1s/1s", 2000 * kMs, 0xAE, "abccccccc", false},
+      // Down in the order c, a, b (not the script's): b's break code is the last.
+      {"c@1s/1s b@1.5s/0.5s a@1.2s/0.8s", 2000 * kMs, 0xB0, "cab", false},
+      {"a@1s/0.5s", 1500 * kMs, 0x9E, "a", false},                // its end, not its first repeat
+      {"a@1s/0.5s b@1s/2s", 1500 * kMs, 0x30, "abb", false},      // a's end, then b's repeat
+      {"a@1s/2s b@1.5s", 2000 * kMs, 0xB0, "ab", true},           // b's press stops a's repeat
+      {"Shift@1s/1s a@2s", 2000 * kMs, 0x9E, "a", false},         // Shift's end, then the press
+      {"Shift@1s/1s Shift@1.5s/1s a@2.2s", 2200 * kMs, 0x9E, "A", false},
+      // The first hold of a ends at 2.2 s inside the second, which repeats from 2 s.
+      {"a@1s/1.2s a@1.5s/1s", 2200 * kMs, 0x1E, "aaaaa", true},
+  };
+  for (const Case& c : cases) {
+    TestMachine pc;
+    std::string error;
+    platform::KeyFeed feed(*platform::ParseKeyScript(c.script, error));
+    for (std::uint64_t next = feed.on_time(pc.machine()); next <= c.look_ns; next = feed.on_time(pc.machine()))
+      pc->advance_ns(next - pc->now_ns());
+    EXPECT_EQ(pc->last_scan_code(), c.port) << c.script;
+    EXPECT_EQ(pc->key_held(0x1E), c.a_down) << c.script;
+    std::string words;
+    while (pc->keys_buffered() > 0) words += static_cast<char>(pc->next_key());
+    EXPECT_EQ(words, c.words) << c.script;
+  }
+}
+
 TEST(KeyScript, Durations) {
   EXPECT_EQ(platform::ParseDuration("1500ms"), 1'500'000'000u);
   EXPECT_EQ(platform::ParseDuration("2s"), 2'000'000'000u);
