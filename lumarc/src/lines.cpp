@@ -67,6 +67,12 @@ void WriteBlock(platform::Byte* video, Word offset, std::uint32_t columns, std::
   ForUp(x, Plus(x, len), [&](Word i) { BiosPlot(i, y, colour); });
 }
 
+// A run with an event inside it: written first, then charged, so the event sees it.
+[[gnu::noinline]] void HLineAcrossAnEvent(platform::Byte* run, platform::Byte value, std::size_t count) {
+  std::memset(run, value, count);
+  platform::ChargeVideoWrites(count);
+}
+
 [[gnu::noinline]] void BiosVLine(Word x, Word y, Word len, Word colour) {
   // deliberate: the BIOS path writes rows y to y + len, one more pixel than the direct path
   ForUp(y, Plus(y, len), [&](Word j) { BiosPlot(x, j, colour); });
@@ -82,8 +88,8 @@ void HLine(Word x, Word y, Word len, Word colour) {
   const std::size_t count = std::size_t{last} - first + 1;  // up to the whole 64 KiB window
   bool charged = false;
   platform::Byte* const run = platform::VideoMemoryForWrites(count, charged) + first;
+  if (!charged) return HLineAcrossAnEvent(run, platform::LowByte(colour), count);
   std::memset(run, platform::LowByte(colour), count);
-  if (!charged) platform::ChargeVideoWrites(count);
 }
 
 void VLine(Word x, Word y, Word len, Word colour) {
