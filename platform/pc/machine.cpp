@@ -320,12 +320,14 @@ Byte Machine::next_key() {
 // --- random generator: a 64-bit linear congruential generator, its high half used.
 
 Word Machine::random_below(Word n) {
+  ++calls_;  // a loop that draws numbers between its reads of a port is no bare wait
   random_state_ = random_state_ * 6364136223846793005ull + 1442695040888963407ull;
   auto high = static_cast<std::uint32_t>(random_state_ >> 32);
   return static_cast<Word>((std::uint64_t{high} * n) >> 32);
 }
 
 void Machine::seed_random() {
+  ++calls_;
   random_state_ = config_.time_of_day_ns + direct_.now_ns;
 }
 

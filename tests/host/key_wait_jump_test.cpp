@@ -337,6 +337,21 @@ void WaitForEachEdgeWithAHandler() {
   platform::EndProgram(0);
 }
 
+// A wait for the retrace that draws a random number at every read: its reads are no bare
+// wait, and the numbers drawn are the polled run's.
+void DrawNumbersWhileWaiting() {
+  StartMode13();
+  for (std::size_t frame = 0; frame < 20; ++frame) {
+    platform::Word drawn = 0;
+    while (!(platform::InPort(0x3DA) & 0x08)) drawn = platform::RandomBelow(256);
+    platform::VideoMemory()[frame] = static_cast<platform::Byte>(drawn);
+    platform::ChargeVideoWrites(1);
+    while (platform::InPort(0x3DA) & 0x08) {
+    }
+  }
+  platform::EndProgram(0);
+}
+
 // The tick through interrupt 1Ah and through the BIOS's count at 0040:006C, then a click.
 void WaitForTicksAndAClick() {
   StartMode13();
@@ -365,6 +380,14 @@ void WaitForTicksAndAClick() {
   platform::VideoMemory()[2000] = static_cast<platform::Byte>(regs.cx);
   platform::ChargeVideoWrites(1);
   platform::EndProgram(0);
+}
+
+TEST(RepeatedCallJumpCost, AWaitThatDrawsNumbersBetweenItsReadsIsNotJumped) {
+  const JumpCase drawing{"DrawNumbersWhileWaiting", DrawNumbersWhileWaiting, "", "", {}, platform::kSpeed386};
+  const RunLog polled = RunOnce(drawing, false, true);
+  const RunLog jumped = RunOnce(drawing, true, true);
+  ExpectSameRun(polled, jumped);
+  EXPECT_EQ(jumped.calls, polled.calls);
 }
 
 class RepeatedCallJump : public ::testing::TestWithParam<JumpCase> {};
