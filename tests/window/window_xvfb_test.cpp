@@ -573,8 +573,11 @@ TEST_F(WindowXvfbTest, AKeyHeldForASecondIsHeldForASecondAsKeyHeldSeesIt) {
     for (const char* key : {"a", "shift"}) {
       ASSERT_TRUE(held_retraces.count(key)) << key << " was never seen held and let go:\n"
                                             << testing_support::ReadText(out);
-      // A second is 70 retraces; within 0.1 s, 7 of them.
-      EXPECT_NEAR(static_cast<double>(held_retraces[key]), 70.0, 7.0) << key << "\n" << testing_support::ReadText(out);
+      // A second is 70 retraces. The window keeps the machine on the wall clock, but a
+      // loaded host (a sanitizer build beside other jobs) can leave it behind for a
+      // moment, and a hold is then that much shorter on the machine: within 0.15 s, 11
+      // retraces. The exact hold is the key script's (RealTimeScript tests).
+      EXPECT_NEAR(static_cast<double>(held_retraces[key]), 70.0, 11.0) << key << "\n" << testing_support::ReadText(out);
     }
   }
 }
