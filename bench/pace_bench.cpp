@@ -149,13 +149,7 @@ BENCHMARK(BM_PalviewHeadless)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A game's loop: a line drawn at each retrace, the keyboard polled without ever waiting.
 void GameLoop() {
-  platform::StartRunTime();
-  platform::StartKeyboardAndConsole();
-  platform::StartGraphics();
-  lumarc::Start();
-  platform::SignedWord driver = platform::kDetect, mode = 0;
-  platform::InitGraph(driver, mode, "");
-  lumarc::SetMode13();
+  lumarc::StartGraphicsProgram();
   for (platform::Word frame = 0;; ++frame) {
     lumarc::WaitRetrace();
     lumarc::HLine(0, static_cast<platform::Word>(frame % 200), 319, static_cast<platform::Word>(frame & 0xFF));

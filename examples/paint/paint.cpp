@@ -5,6 +5,7 @@
 
 #include "lumarc/ext/input.h"
 #include "lumarc/ext/palette.h"
+#include "lumarc/ext/start.h"
 #include "lumarc/text.h"
 #include "platform/runtime.h"
 
@@ -46,13 +47,7 @@ void PaintLine(int x1, int y1, int x2, int y2, Byte colour) {
 }
 
 void Main() {
-  platform::StartRunTime();
-  platform::StartKeyboardAndConsole();
-  platform::StartGraphics();
-  lumarc::Start();
-  platform::SignedWord driver = platform::kDetect, mode = 0;
-  platform::InitGraph(driver, mode, "");
-  lumarc::SetMode13();
+  lumarc::StartGraphicsProgram();
 
   const bool mouse = lumarc::MouseReset() != 0;
   if (!mouse) lumarc::BiosWriteText(12, 2, 15, 0, "No mouse driver: press a key");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lumarc/ext/buffer.h"
+#include "lumarc/ext/start.h"
 #include "lumarc/pixels.h"
 #include "platform/runtime.h"
 
@@ -62,13 +63,7 @@ lumarc::Palette CycledPalette(std::uint64_t step) {
 }
 
 void Main() {
-  platform::StartRunTime();
-  platform::StartKeyboardAndConsole();
-  platform::StartGraphics();
-  lumarc::Start();
-  platform::SignedWord driver = platform::kDetect, mode = 0;
-  platform::InitGraph(driver, mode, "");
-  lumarc::SetMode13();
+  lumarc::StartGraphicsProgram();
 
   static lumarc::Buffer picture;
   for (int y = 0; y < lumarc::Buffer::kHeight; ++y)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "lumarc/ext/start.h"
 #include "platform/runtime.h"
 
 namespace sprite {
@@ -78,13 +79,7 @@ void RestoreBackground(lumarc::Buffer& frame, const lumarc::Buffer& background, 
 }
 
 void Main() {
-  platform::StartRunTime();
-  platform::StartKeyboardAndConsole();
-  platform::StartGraphics();
-  lumarc::Start();
-  platform::SignedWord driver = platform::kDetect, mode = 0;
-  platform::InitGraph(driver, mode, "");
-  lumarc::SetMode13();
+  lumarc::StartGraphicsProgram();
 
   static lumarc::Buffer background;
   static lumarc::Buffer frame;

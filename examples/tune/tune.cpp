@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lumarc/ext/start.h"
 #include "lumarc/lines.h"
 #include "lumarc/pixels.h"
 #include "lumarc/text.h"
@@ -80,13 +81,7 @@ platform::ProgramInfo Info() {
 }
 
 void Main() {
-  platform::StartRunTime();
-  platform::StartKeyboardAndConsole();
-  platform::StartGraphics();
-  lumarc::Start();
-  platform::SignedWord driver = platform::kDetect, mode = 0;
-  platform::InitGraph(driver, mode, "");
-  lumarc::SetMode13();
+  lumarc::StartGraphicsProgram();
 
   lumarc::BiosWriteText(2, 15, kWhite, 0, "Ode to Joy");
   for (std::size_t i = 0; i < Melody().size(); ++i) DrawBar(i, kDarkGrey);

@@ -31,13 +31,7 @@ void Note(const char* what, unsigned value, int digits) {
 }  // namespace
 
 void Main() {
-  platform::StartRunTime();
-  platform::StartKeyboardAndConsole();
-  platform::StartGraphics();
-  lumarc::Start();
-  platform::SignedWord driver = platform::kDetect, mode = 0;
-  platform::InitGraph(driver, mode, "");
-  lumarc::SetMode13();
+  lumarc::StartGraphicsProgram();
 
   std::array<bool, kWatched.size()> held{};
   Byte port = platform::InPort(0x60);
