@@ -35,23 +35,27 @@ inline Byte* VideoMemory() {
 }
 /// The same window for reading only: no change of the screen.
 inline const Byte* VideoMemoryForReading() { return detail::current_direct_access->window; }
+namespace detail {
+// Writes into video memory that have been made, charged at `cost_ns`.
+inline void ChargeWritesMade(DirectAccess& pc, std::uint64_t cost_ns) {
+  ++pc.screen_changes;
+  pc.poll_streak = 0;
+  pc.now_ns += cost_ns;
+  if (pc.now_ns >= pc.next_event_ns) ServiceDueEvents();
+}
+}  // namespace detail
+
 /// Charges the machine's clock for `count` bytes written to video memory directly.
 inline void ChargeVideoWrites(std::uint64_t count) {
   detail::DirectAccess& pc = *detail::current_direct_access;
-  ++pc.screen_changes;
-  pc.poll_streak = 0;
-  pc.now_ns += count * pc.write_ns;
-  if (pc.now_ns >= pc.next_event_ns) detail::ServiceDueEvents();
+  detail::ChargeWritesMade(pc, count * pc.write_ns);
 }
 /// Charges the machine's clock for `count` bytes moved or stored into video memory as a
 /// block (a string move such as rep movsw), at the pace of the card's bus rather than of a
 /// loop: what copies of whole pictures and runs of one colour cost.
 inline void ChargeVideoBlockWrites(std::uint64_t count) {
   detail::DirectAccess& pc = *detail::current_direct_access;
-  ++pc.screen_changes;
-  pc.poll_streak = 0;
-  pc.now_ns += count * pc.block_write_ns;
-  if (pc.now_ns >= pc.next_event_ns) detail::ServiceDueEvents();
+  detail::ChargeWritesMade(pc, count * pc.block_write_ns);
 }
 /// Charges the machine's clock for `count` bytes read from video memory directly.
 inline void ChargeVideoReads(std::uint64_t count) {
