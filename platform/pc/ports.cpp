@@ -37,6 +37,17 @@ constexpr std::uint64_t kBlankClocks = 18;
 constexpr Byte kStatusBlanking = 0x01;  // bit 0: the display is not showing pixels
 constexpr Byte kStatusRetrace = 0x08;   // bit 3: the vertical retrace
 
+constexpr std::uint64_t kFramePositions = kLinesPerFrame * kClocksPerLine;
+
+// The status at position p of the frame, counted in character clocks from the retrace's
+// start (p / 100 the line, p % 100 the clock within it).
+Byte StatusAtPosition(std::uint64_t p) {
+  const std::uint64_t line = p / kClocksPerLine;
+  if (line < kRetraceLines) return kStatusRetrace | kStatusBlanking;
+  if (line < kFirstDisplayedLine || line >= kFirstDisplayedLine + kDisplayedLines) return kStatusBlanking;
+  return p % kClocksPerLine - kFirstBlankClock < kBlankClocks ? kStatusBlanking : Byte{0};
+}
+
 Byte& Component(Rgb6& colour, Byte index) {
   return index == 0 ? colour.r : index == 1 ? colour.g : colour.b;
 }
@@ -46,12 +57,7 @@ Byte& Component(Rgb6& colour, Byte index) {
 Byte Machine::input_status() const {
   const std::uint64_t frame_start = RetraceTimeNs(retraces_);
   const std::uint64_t frame_ns = RetraceTimeNs(retraces_ + 1) - frame_start;
-  const std::uint64_t scaled = (direct_.now_ns - frame_start) * kLinesPerFrame;
-  const std::uint64_t line = scaled / frame_ns;
-  if (line < kRetraceLines) return kStatusRetrace | kStatusBlanking;
-  if (line < kFirstDisplayedLine || line >= kFirstDisplayedLine + kDisplayedLines) return kStatusBlanking;
-  const std::uint64_t clock = scaled % frame_ns * kClocksPerLine / frame_ns;
-  return clock - kFirstBlankClock < kBlankClocks ? kStatusBlanking : Byte{0};
+  return StatusAtPosition((direct_.now_ns - frame_start) * kFramePositions / frame_ns);
 }
 
 // A wait for the retrace reads 3DAh until its bit 3 changes. Within one state of bit 3
@@ -75,21 +81,16 @@ std::uint64_t Machine::input_status_change_ns() const {
   const std::uint64_t now = direct_.now_ns;
   const std::uint64_t frame_start = RetraceTimeNs(retraces_);
   const std::uint64_t frame_ns = RetraceTimeNs(retraces_ + 1) - frame_start;
-  // Positions in the frame in character clocks: p = floor((t - start) * 44 900 / frame).
-  constexpr std::uint64_t kPositions = kLinesPerFrame * kClocksPerLine;
-  auto time_of = [&](std::uint64_t p) { return frame_start + (p * frame_ns + kPositions - 1) / kPositions; };
-  auto status_at = [](std::uint64_t p) -> Byte {
-    const std::uint64_t line = p / kClocksPerLine;
-    if (line < kRetraceLines) return kStatusRetrace | kStatusBlanking;
-    if (line < kFirstDisplayedLine || line >= kFirstDisplayedLine + kDisplayedLines) return kStatusBlanking;
-    return p % kClocksPerLine - kFirstBlankClock < kBlankClocks ? kStatusBlanking : Byte{0};
+  // The first time at position p, where p = floor((t - start) * 44 900 / frame).
+  auto time_of = [&](std::uint64_t p) {
+    return frame_start + (p * frame_ns + kFramePositions - 1) / kFramePositions;
   };
   const std::bitset<256>& seen = repeated_.statuses_seen;
   if (seen.test(0x00) && seen.test(kStatusBlanking)) return frame_start + frame_ns;  // all the display shows
   // From one boundary to the next: the retrace's end, each displayed line's blanking and
   // its end, the last blank lines.
-  for (std::uint64_t p = (now - frame_start) * kPositions / frame_ns; p < kPositions;) {
-    if (!seen.test(status_at(p))) return std::max(now, time_of(p));
+  for (std::uint64_t p = (now - frame_start) * kFramePositions / frame_ns; p < kFramePositions;) {
+    if (!seen.test(StatusAtPosition(p))) return std::max(now, time_of(p));
     const std::uint64_t line_start = p - p % kClocksPerLine;
     const std::uint64_t clock = p % kClocksPerLine;
     const bool displayed = line_start >= kFirstDisplayedLine * kClocksPerLine &&
