@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -19,6 +18,7 @@ extern "C" {
 }
 
 #include "platform/capture/dac.h"
+#include "platform/capture/file_suffix.h"
 #include "platform/capture/part_file.h"
 #include "platform/capture/recording_frame.h"
 #include "platform/pc/machine.h"
@@ -55,15 +55,6 @@ constexpr VideoFormat kVideoFormats[] = {
 constexpr AVRational kVideoTimeBase{1, 90'000};
 constexpr AVRational kRetraceRate{static_cast<int>(kRetraceRateMilliHz), 1000};
 constexpr std::size_t kIoBufferBytes = 1 << 16;
-
-// In any case, as the command line takes a name.
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  text.remove_prefix(text.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != suffix[i]) return false;
-  return true;
-}
 
 std::string AvError(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -122,7 +113,7 @@ struct PartFileIo {
 
 const VideoFormat* VideoFormatFor(std::string_view path) {
   for (const VideoFormat& format : kVideoFormats)
-    if (EndsWith(path, format.suffix)) return &format;
+    if (EndsWithAnyCase(path, format.suffix)) return &format;
   return nullptr;
 }
 

@@ -1,23 +1,14 @@
 #include "platform/run/options.h"
 
-#include <cctype>
 #include <string>
 #include <string_view>
 
+#include "platform/capture/file_suffix.h"
 #include "platform/run/key_table.h"
 
 namespace platform {
 
 namespace {
-
-// Whether `name` ends in `suffix` (lower case), in any case.
-bool EndsWith(std::string_view name, std::string_view suffix) {
-  if (name.size() < suffix.size()) return false;
-  name.remove_prefix(name.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(name[i])) != suffix[i]) return false;
-  return true;
-}
 
 const PaceProfile* FindSpeed(std::string_view name) {
   if (name == "286") return &kSpeed286;
@@ -91,7 +82,7 @@ std::string ApplySpeed(HostOptions& options, std::string_view value) {
 // A recording's file name, which must end in `suffix`.
 std::string RecordingName(std::string_view value, std::string_view suffix, std::string& into) {
   if (value.empty()) return "the file name is empty";
-  if (!EndsWith(value, suffix)) return "the file name must end in " + std::string(suffix) + ", not " + Quoted(value);
+  if (!EndsWithAnyCase(value, suffix)) return "the file name must end in " + std::string(suffix) + ", not " + Quoted(value);
   into = std::string(value);
   return {};
 }
@@ -108,7 +99,7 @@ constexpr bool kVideoBuilt = false;
 
 bool VideoRecordingName(std::string_view name) {
   for (std::string_view suffix : kVideoSuffixes)
-    if (EndsWith(name, suffix)) return true;
+    if (EndsWithAnyCase(name, suffix)) return true;
   return false;
 }
 
@@ -116,14 +107,14 @@ namespace {
 
 std::string ApplyRecord(HostOptions& options, std::string_view value) {
   for (std::string_view suffix : kVideoSuffixes) {
-    if (value.empty() || !EndsWith(value, suffix)) continue;
+    if (value.empty() || !EndsWithAnyCase(value, suffix)) continue;
     if (!kVideoBuilt)
       return "this build records GIF files only: " + std::string(suffix) +
              " needs FFmpeg's libraries (libavcodec, libavformat, libavutil) when Lumarc is built";
     options.record_path = std::string(value);
     return {};
   }
-  if (kVideoBuilt && !value.empty() && !EndsWith(value, ".gif"))
+  if (kVideoBuilt && !value.empty() && !EndsWithAnyCase(value, ".gif"))
     return "the file name must end in .gif, .mp4, .webm or .mkv, not " + Quoted(value);
   return RecordingName(value, ".gif", options.record_path);
 }
